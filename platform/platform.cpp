@@ -1,0 +1,434 @@
+// Process, folders, time, files and libraries over POSIX and the XDG base
+// directories. See platform.h for what each piece stands in for.
+#include "platform.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef PALLWICK_COMPANY_NAME
+#define PALLWICK_COMPANY_NAME ""
+#endif
+#ifndef PALLWICK_PRODUCT_NAME
+#define PALLWICK_PRODUCT_NAME "Pallwick"
+#endif
+
+namespace {
+
+std::vector<std::string> params;
+std::string exePathOverride;
+std::map<PlatformFolder, std::string> folderOverrides;
+std::map<std::string, std::string> versionOverrides;
+std::function<uint32_t()> tickSource;
+int64_t writeBudget = -1;  // bytes that may still be written; -1 = no fault
+int lastError = 0;
+
+int rememberError() {
+  lastError = errno;
+  return -1;
+}
+
+std::string toSlashes(const std::string& name) {
+  std::string out;
+  out.reserve(name.size());
+  for (char c : name) {
+    char d = c == '\\' ? '/' : c;
+    // Folders joined from "dir/" and "\sub" give doubled separators; one is enough.
+    if (d == '/' && !out.empty() && out.back() == '/' && out.size() > 1) continue;
+    out += d;
+  }
+  return out;
+}
+
+bool pathExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool sameFolded(const char* a, const std::string& b) {
+  return ::strcasecmp(a, b.c_str()) == 0;
+}
+
+// The entry of folder whose name equals want case-blind; "" when none. The
+// smallest matching name wins, so the result does not depend on readdir order.
+std::string findFolded(const std::string& folder, const std::string& want) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return "";
+  std::string best;
+  while (dirent* entry = ::readdir(dir)) {
+    if (sameFolded(entry->d_name, want) && (best.empty() || best > entry->d_name))
+      best = entry->d_name;
+  }
+  ::closedir(dir);
+  return best;
+}
+
+// Resolves each component of path case-blind. When lastMayBeNew is set, a
+// missing last component is kept as given (a file about to be created).
+std::string resolveComponents(const std::string& path, bool lastMayBeNew) {
+  std::string result = path.starts_with('/') ? "/" : "";
+  size_t start = result.size();
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string component = path.substr(start, end - start);
+    bool last = end >= path.size();
+    if (!component.empty()) {
+      std::string candidate = result + component;
+      if (!pathExists(candidate) && component != "." && component != "..") {
+        std::string folded = findFolded(result, component);
+        if (!folded.empty()) {
+          candidate = result + folded;
+        } else if (!(last && lastMayBeNew)) {
+          return path;  // nothing matches: the caller sees the missing path
+        }
+      }
+      result = candidate;
+      if (!last) result += '/';
+    }
+    start = end + 1;
+  }
+  return result;
+}
+
+std::string homeFolder() {
+  std::string home = PlatformEnvGet("HOME");
+  if (home.empty()) {
+    if (const passwd* pw = ::getpwuid(::getuid())) home = pw->pw_dir ? pw->pw_dir : "";
+  }
+  return home;
+}
+
+std::string withSlash(std::string path) {
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path;
+}
+
+bool makeFolders(const std::string& path) {
+  std::string partial;
+  for (size_t i = 0; i < path.size(); ++i) {
+    partial += path[i];
+    if ((path[i] == '/' || i + 1 == path.size()) && partial != "/") {
+      if (!pathExists(partial) && ::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST)
+        return false;
+    }
+  }
+  return PlatformDirectoryExists(path);
+}
+
+// XDG_DESKTOP_DIR and friends from user-dirs.dirs ("$HOME/Desktop" form).
+std::string userDir(const std::string& key) {
+  std::string config = PlatformEnvGet("XDG_CONFIG_HOME");
+  if (config.empty()) config = homeFolder() + "/.config";
+  FILE* f = std::fopen((config + "/user-dirs.dirs").c_str(), "r");
+  if (!f) return "";
+  std::string value;
+  char line[4096];
+  while (std::fgets(line, sizeof line, f)) {
+    std::string text = line;
+    if (!text.starts_with(key + "=")) continue;
+    value = text.substr(key.size() + 1);
+    while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+      value = value.substr(1, value.size() - 2);
+    if (value.starts_with("$HOME")) value = homeFolder() + value.substr(5);
+  }
+  std::fclose(f);
+  return value;
+}
+
+struct LibraryAlias {
+  const char* framework;
+  const char* native;
+};
+
+constexpr LibraryAlias libraryAliases[] = {
+    {"opengl32.dll", "libGL.so.1"},         {"glu32.dll", "libGLU.so.1"},
+    {"openal32.dll", "libopenal.so.1"},     {"wrap_oal.dll", "libopenal.so.1"},
+    {"libogg.dll", "libogg.so.0"},          {"libvorbis.dll", "libvorbis.so.0"},
+    {"libvorbisfile.dll", "libvorbisfile.so.3"},
+};
+
+}  // namespace
+
+// --- process ---------------------------------------------------------------
+
+void PlatformInitProcess(int argc, char** argv) {
+  params.clear();
+  for (int i = 1; i < argc; ++i) params.emplace_back(argv[i]);
+}
+
+std::string PlatformExePath() {
+  if (!exePathOverride.empty()) return exePathOverride;
+  char buffer[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return "";
+  return std::string(buffer, static_cast<size_t>(n));
+}
+
+const std::vector<std::string>& PlatformParams() { return params; }
+
+std::string PlatformEnvGet(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  return value ? value : "";
+}
+
+// --- folders ---------------------------------------------------------------
+
+std::string PlatformShellFolder(PlatformFolder which, bool create) {
+  auto overridden = folderOverrides.find(which);
+  std::string path;
+  if (overridden != folderOverrides.end()) {
+    path = overridden->second;
+  } else {
+    switch (which) {
+      case PlatformFolder::LocalAppData:
+        path = PlatformEnvGet("XDG_DATA_HOME");
+        if (path.empty()) path = homeFolder() + "/.local/share";
+        break;
+      case PlatformFolder::Desktop:
+        path = userDir("XDG_DESKTOP_DIR");
+        if (path.empty()) path = homeFolder() + "/Desktop";
+        break;
+      case PlatformFolder::Pictures:
+        path = userDir("XDG_PICTURES_DIR");
+        if (path.empty()) path = homeFolder() + "/Pictures";
+        break;
+    }
+  }
+  if (path.empty()) return "";
+  path = withSlash(path);
+  if (create && !PlatformDirectoryExists(path)) makeFolders(path);
+  return path;
+}
+
+std::string PlatformVersionValue(const std::string& key) {
+  auto overridden = versionOverrides.find(key);
+  if (overridden != versionOverrides.end()) return overridden->second;
+  if (key == "CompanyName") return PALLWICK_COMPANY_NAME;
+  if (key == "ProductName") return PALLWICK_PRODUCT_NAME;
+  return "";
+}
+
+std::string PlatformRegistryValue(const std::string&, const std::string&, const std::string&) {
+  return "";
+}
+
+// --- time ------------------------------------------------------------------
+
+uint32_t PlatformTickCount() {
+  if (tickSource) return tickSource();
+  timespec now;
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+  return static_cast<uint32_t>(ms);
+}
+
+void PlatformSleep(uint32_t ms) {
+  timespec wait{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+  while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+  }
+}
+
+namespace {
+std::string formatNow(const char* format) {
+  time_t now = ::time(nullptr);
+  tm local{};
+  ::localtime_r(&now, &local);
+  char buffer[128];
+  size_t n = ::strftime(buffer, sizeof buffer, format, &local);
+  return std::string(buffer, n);
+}
+}  // namespace
+
+std::string PlatformDateText() { return formatNow("%d/%m/%Y"); }
+std::string PlatformTimeText() { return formatNow("%H:%M:%S"); }
+
+std::string PlatformLastErrorText() {
+  std::string text = std::strerror(lastError);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+int PlatformLastErrorCode() { return lastError; }
+
+// --- files -----------------------------------------------------------------
+
+std::string PlatformResolvePath(const std::string& name) {
+  std::string path = toSlashes(name);
+  if (path.empty() || pathExists(path)) return path;
+  return resolveComponents(path, false);
+}
+
+std::string PlatformResolveForCreate(const std::string& name) {
+  std::string path = toSlashes(name);
+  if (path.empty() || pathExists(path)) return path;
+  return resolveComponents(path, true);
+}
+
+bool PlatformFileExists(const std::string& name) {
+  struct stat st;
+  return ::stat(PlatformResolvePath(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool PlatformDirectoryExists(const std::string& name) {
+  struct stat st;
+  return ::stat(PlatformResolvePath(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool PlatformCreateDirectory(const std::string& name) {
+  if (::mkdir(PlatformResolveForCreate(name).c_str(), 0755) == 0) return true;
+  rememberError();
+  return false;
+}
+
+bool PlatformDeleteFile(const std::string& name) {
+  if (::unlink(PlatformResolvePath(name).c_str()) == 0) return true;
+  rememberError();
+  return false;
+}
+
+bool PlatformRenameFile(const std::string& source, const std::string& target) {
+  if (::rename(PlatformResolvePath(source).c_str(), PlatformResolveForCreate(target).c_str()) == 0)
+    return true;
+  rememberError();
+  return false;
+}
+
+std::vector<std::string> PlatformFindFiles(const std::string& folder, const std::string& pattern,
+                                           bool directories) {
+  std::vector<std::string> names;
+  std::string path = PlatformResolvePath(folder);
+  DIR* dir = ::opendir(path.empty() ? "." : path.c_str());
+  if (!dir) return names;
+  std::string base = withSlash(path);
+  while (dirent* entry = ::readdir(dir)) {
+    std::string entryName = entry->d_name;
+    if (entryName == "." || entryName == "..") continue;
+    if (::fnmatch(pattern.c_str(), entryName.c_str(), FNM_CASEFOLD) != 0) continue;
+    struct stat st;
+    if (::stat((base + entryName).c_str(), &st) != 0) continue;
+    if (directories ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) names.push_back(entryName);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+int PlatformFileOpenRead(const std::string& name) {
+  int fd = ::open(PlatformResolvePath(name).c_str(), O_RDONLY | O_CLOEXEC);
+  return fd < 0 ? rememberError() : fd;
+}
+
+int PlatformFileCreate(const std::string& name) {
+  int fd = ::open(PlatformResolveForCreate(name).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  return fd < 0 ? rememberError() : fd;
+}
+
+int PlatformFileOpenAppend(const std::string& name) {
+  int fd = ::open(PlatformResolveForCreate(name).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  return fd < 0 ? rememberError() : fd;
+}
+
+int64_t PlatformFileRead(int fd, void* destination, int64_t count) {
+  if (count <= 0) return 0;
+  ssize_t n;
+  do {
+    n = ::read(fd, destination, static_cast<size_t>(count));
+  } while (n < 0 && errno == EINTR);
+  return n < 0 ? rememberError() : n;
+}
+
+int64_t PlatformFileWrite(int fd, const void* source, int64_t count) {
+  if (count <= 0) return 0;
+  if (writeBudget >= 0) {
+    if (writeBudget < count) {
+      writeBudget = 0;
+      errno = ENOSPC;
+      return rememberError();
+    }
+    writeBudget -= count;
+  }
+  int64_t done = 0;
+  const char* bytes = static_cast<const char*>(source);
+  while (done < count) {
+    ssize_t n = ::write(fd, bytes + done, static_cast<size_t>(count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return rememberError();
+    done += n;
+  }
+  return done;
+}
+
+int64_t PlatformFileSeek(int fd, int64_t position) {
+  if (position < 0) return -1;
+  off_t at = ::lseek(fd, static_cast<off_t>(position), SEEK_SET);
+  return at < 0 ? rememberError() : at;
+}
+
+int64_t PlatformFilePosition(int fd) {
+  off_t at = ::lseek(fd, 0, SEEK_CUR);
+  return at < 0 ? rememberError() : at;
+}
+
+int64_t PlatformFileSize(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return rememberError();
+  return st.st_size;
+}
+
+void PlatformFileClose(int fd) {
+  if (fd >= 0) ::close(fd);
+}
+
+// --- libraries -------------------------------------------------------------
+
+std::string PlatformLibraryName(const std::string& name) {
+  std::string bare = toSlashes(name);
+  size_t slash = bare.rfind('/');
+  if (slash != std::string::npos) bare = bare.substr(slash + 1);
+  for (const LibraryAlias& alias : libraryAliases)
+    if (sameFolded(alias.framework, bare)) return alias.native;
+  return name;
+}
+
+bool PlatformLibraryAvailable(const std::string& name) {
+  void* handle = ::dlopen(PlatformLibraryName(name).c_str(), RTLD_LAZY | RTLD_LOCAL);
+  if (!handle) return false;
+  ::dlclose(handle);
+  return true;
+}
+
+void* PlatformLibraryLoad(const std::string& name) {
+  return ::dlopen(PlatformLibraryName(name).c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+void* PlatformLibrarySymbol(void* library, const char* symbol) {
+  return library ? ::dlsym(library, symbol) : nullptr;
+}
+
+void PlatformLibraryFree(void* library) {
+  if (library) ::dlclose(library);
+}
+
+// --- test seams ------------------------------------------------------------
+
+void PlatformTestSetParams(const std::vector<std::string>& values) { params = values; }
+void PlatformTestSetExePath(const std::string& path) { exePathOverride = path; }
+void PlatformTestSetFolder(PlatformFolder which, const std::string& path) { folderOverrides[which] = path; }
+void PlatformTestResetFolders() { folderOverrides.clear(); }
+void PlatformTestSetVersionValue(const std::string& key, const std::string& value) {
+  versionOverrides[key] = value;
+}
+void PlatformTestSetTickSource(std::function<uint32_t()> source) { tickSource = std::move(source); }
+void PlatformTestFailWritesAfter(int64_t bytes) { writeBudget = bytes; }

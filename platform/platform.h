@@ -1,0 +1,128 @@
+// The platform layer: the few operating-system services the framework needs,
+// in one place, so that nothing above this folder includes a system header.
+//
+// The framework was designed around a desktop system whose file names use "\"
+// and ignore letter case. Names inside the program keep "\"; this layer turns
+// them into "/" at the system call and finds files whatever the case of each
+// path component (the exact path first, then a case-blind match per folder).
+// A file created for writing reuses an existing file whose name differs only
+// in case, so a save never appears twice.
+//
+// Pieces:
+//   - the process: the executable's path and its command-line parameters;
+//   - folders: per-user data, desktop and pictures from the XDG base
+//     directories, and the version strings that name the data folder;
+//   - time: a wrapping 32-bit millisecond tick from a monotonic clock, sleeps,
+//     and the date and time texts of the log;
+//   - files: whole-file operations, case-blind resolution and globbing, and
+//     plain file handles for the buffered layers of the data-file module;
+//   - libraries: the run-time library check, which maps the library names the
+//     framework asks for to the Linux libraries and tries to load them;
+//   - stand-ins that find nothing: the registry.
+//
+// Tests replace the parameters, the executable path, the folders, the version
+// strings and the tick source through the PlatformTest* routines.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// --- process ---------------------------------------------------------------
+
+// Remembers argv; main() calls it first.
+void PlatformInitProcess(int argc, char** argv);
+// Full path of the running executable, with "/" separators.
+std::string PlatformExePath();
+// The command-line parameters after the executable name.
+const std::vector<std::string>& PlatformParams();
+std::string PlatformEnvGet(const std::string& name);
+
+// --- folders ---------------------------------------------------------------
+
+enum class PlatformFolder { LocalAppData, Desktop, Pictures };
+
+// The folder with a trailing "/", or "" when it is unknown. With create set the
+// folder is made when missing (the local application data folder).
+std::string PlatformShellFolder(PlatformFolder which, bool create);
+// "CompanyName" or "ProductName" of the executable's version information.
+std::string PlatformVersionValue(const std::string& key);
+// Registry values do not exist here: always "".
+std::string PlatformRegistryValue(const std::string& root, const std::string& keyPath,
+                                  const std::string& valueName);
+
+// --- time ------------------------------------------------------------------
+
+// Milliseconds from a monotonic clock, wrapping at 2^32.
+uint32_t PlatformTickCount();
+void PlatformSleep(uint32_t ms);
+// The current local date and time, as the log's start line shows them.
+std::string PlatformDateText();
+std::string PlatformTimeText();
+// Text of the last system error (errno), without a trailing line end.
+std::string PlatformLastErrorText();
+int PlatformLastErrorCode();
+
+// --- files -----------------------------------------------------------------
+
+// Turns a program name ("Bin\Rooms\x.bmp") into the path of an existing file
+// or folder, matching each component case-blind when the exact path is
+// missing. Returns the converted name unchanged when nothing matches.
+std::string PlatformResolvePath(const std::string& name);
+// The path to create a file at: an existing file whose name differs only in
+// case is reused, and the folders are matched case-blind.
+std::string PlatformResolveForCreate(const std::string& name);
+
+bool PlatformFileExists(const std::string& name);       // a regular file
+bool PlatformDirectoryExists(const std::string& name);
+bool PlatformCreateDirectory(const std::string& name);  // one level
+bool PlatformDeleteFile(const std::string& name);
+// Replaces target by source in one step.
+bool PlatformRenameFile(const std::string& source, const std::string& target);
+
+// Names (no folder) of the entries of a folder that match a pattern with "*"
+// and "?", compared case-blind; directories only or files only.
+std::vector<std::string> PlatformFindFiles(const std::string& folder, const std::string& pattern,
+                                           bool directories);
+
+// Plain file handles: -1 on failure.
+int PlatformFileOpenRead(const std::string& name);
+int PlatformFileCreate(const std::string& name);   // created or emptied, read and write
+int PlatformFileOpenAppend(const std::string& name);  // created when missing
+// Bytes read, 0 at the end, -1 on error.
+int64_t PlatformFileRead(int fd, void* destination, int64_t count);
+// Bytes written, -1 on error.
+int64_t PlatformFileWrite(int fd, const void* source, int64_t count);
+// Absolute seek; the new position or -1.
+int64_t PlatformFileSeek(int fd, int64_t position);
+int64_t PlatformFilePosition(int fd);
+int64_t PlatformFileSize(int fd);
+void PlatformFileClose(int fd);
+
+// --- libraries -------------------------------------------------------------
+
+// The Linux library that stands for a library the framework names
+// ("openal32.dll" -> "libopenal.so.1"); the name itself when none is known.
+std::string PlatformLibraryName(const std::string& name);
+// True when the library the name stands for can be loaded.
+bool PlatformLibraryAvailable(const std::string& name);
+// Loads the library a name stands for; nullptr when it cannot be loaded.
+void* PlatformLibraryLoad(const std::string& name);
+// An entry point of a loaded library; nullptr when it is missing.
+void* PlatformLibrarySymbol(void* library, const char* symbol);
+void PlatformLibraryFree(void* library);
+
+// --- test seams ------------------------------------------------------------
+
+void PlatformTestSetParams(const std::vector<std::string>& params);
+void PlatformTestSetExePath(const std::string& path);
+// Overrides one folder; "" makes it unknown. PlatformTestResetFolders undoes.
+void PlatformTestSetFolder(PlatformFolder which, const std::string& path);
+void PlatformTestResetFolders();
+void PlatformTestSetVersionValue(const std::string& key, const std::string& value);
+// Replaces the tick source; an empty function restores the clock.
+void PlatformTestSetTickSource(std::function<uint32_t()> source);
+// Makes the next PlatformFileWrite calls fail after the given number of bytes
+// have been written in total (-1 turns the fault off).
+void PlatformTestFailWritesAfter(int64_t bytes);

@@ -1,0 +1,17 @@
+// Window-system events, handed from the one event pump to the modules that
+// listen for them (the display windows, the input module).
+//
+// The pump takes every pending event from SDL and passes each, in order, to
+// every registered handler. A handler registered while events are being
+// dispatched sees the next event on.
+#pragma once
+
+union SDL_Event;
+
+using PlatformEventHandler = void (*)(const SDL_Event& event, void* context);
+
+// Registers a handler; the id to remove it with (ids start at 1).
+int PlatformEventHandlerAdd(PlatformEventHandler handler, void* context);
+void PlatformEventHandlerRemove(int id);
+// Passes one event to every handler; the event pump calls it.
+void PlatformEventDispatch(const SDL_Event& event);
