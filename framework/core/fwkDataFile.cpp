@@ -13,7 +13,8 @@ constexpr int32_t bufferSize = 4096;
 constexpr int32_t refillBelow = 2048;
 
 struct archiveInfo {
-  std::string name;  // file name, upper-cased
+  std::string name;      // file name, upper-cased
+  std::string diskName;  // file name as on disk, so opening needs no case-blind search
   int32_t openCount = 0;
   int fd = -1;
 };
@@ -118,7 +119,7 @@ bool rawReadAll(rawFileId raw, void* destination, int32_t count) {
 
 void archiveReadDirectory(int32_t archiveIndex) {
   const std::string& archiveName = files.archives[archiveIndex].name;
-  rawFileId raw = DataFileRawOpen(files.baseFolder + archiveName);
+  rawFileId raw = DataFileRawOpen(files.baseFolder + files.archives[archiveIndex].diskName);
   if (!raw) return;
   int64_t archiveSize = DataFileRawGetSize(raw);
   char magic[5];
@@ -153,10 +154,16 @@ void archiveReadDirectory(int32_t archiveIndex) {
 }
 
 void archivesScan() {
-  std::vector<std::string> names = PlatformFindFiles(files.baseFolder, "*.kvp", false);
-  for (std::string& name : names) name = UtilUpperCase(name);
+  std::vector<std::string> diskNames = PlatformFindFiles(files.baseFolder, "*.kvp", false);
+  std::vector<std::string> names;
+  for (const std::string& name : diskNames) names.push_back(UtilUpperCase(name));
   UtilArrayStringSortAscending(names, static_cast<int32_t>(names.size()));
-  for (const std::string& name : names) files.archives.push_back({name, 0, -1});
+  for (const std::string& name : names) {
+    auto disk = std::find_if(diskNames.begin(), diskNames.end(),
+                             [&](const std::string& d) { return UtilUpperCase(d) == name; });
+    files.archives.push_back({name, *disk, 0, -1});
+    diskNames.erase(disk);
+  }
   for (size_t i = 0; i < files.archives.size(); ++i) archiveReadDirectory(static_cast<int32_t>(i));
   files.entryOrder.resize(files.entries.size());
   for (size_t i = 0; i < files.entryOrder.size(); ++i) files.entryOrder[i] = static_cast<int32_t>(i);
@@ -319,7 +326,7 @@ dataFileId DataFileOpen(const std::string& requested) {
     handle.size = entry.size;
     handle.startOffset = entry.offset;
     handle.archiveReadPos = entry.offset;
-    if (archive.openCount == 0) archive.fd = PlatformFileOpenRead(files.baseFolder + archive.name);
+    if (archive.openCount == 0) archive.fd = PlatformFileOpenRead(files.baseFolder + archive.diskName);
     if (archive.fd >= 0) {
       handle.open = true;
       ++archive.openCount;
