@@ -1,0 +1,71 @@
+// fwkAudioApi: the entry-point tables through which fwkAudio reaches the sound
+// library and the Ogg Vorbis decoder.
+//
+// Both libraries are loaded at run time; nothing links them. The headers are
+// included for their types and constants only (prototypes are switched off),
+// and every call goes through one of the two tables below. fwkAudio fills them
+// from the loaded libraries at start-up; tests may hand in tables of their own
+// (AudioTestSetOpenAL, AudioTestSetVorbis in fwkAudio.h) to drive the module
+// without a sound device or a decoder.
+#pragma once
+
+#ifndef AL_NO_PROTOTYPES
+#define AL_NO_PROTOTYPES
+#endif
+#ifndef ALC_NO_PROTOTYPES
+#define ALC_NO_PROTOTYPES
+#endif
+#ifndef OV_EXCLUDE_STATIC_CALLBACKS
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#endif
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/efx.h>
+#include <vorbis/vorbisfile.h>
+
+// Every entry point the module uses. The device and context calls, the core
+// calls and alGetProcAddress must all be present; the five filter calls are
+// looked up through alGetProcAddress when the device has the filter
+// extension, and may stay null.
+struct audioOpenALApi {
+  // device and context
+  LPALCOPENDEVICE alcOpenDevice = nullptr;
+  LPALCCREATECONTEXT alcCreateContext = nullptr;
+  LPALCMAKECONTEXTCURRENT alcMakeContextCurrent = nullptr;
+  LPALCDESTROYCONTEXT alcDestroyContext = nullptr;
+  LPALCCLOSEDEVICE alcCloseDevice = nullptr;
+  LPALCISEXTENSIONPRESENT alcIsExtensionPresent = nullptr;
+  LPALCGETPROCADDRESS alcGetProcAddress = nullptr;
+  // core
+  LPALGETERROR alGetError = nullptr;
+  LPALGETPROCADDRESS alGetProcAddress = nullptr;
+  LPALGENSOURCES alGenSources = nullptr;
+  LPALDELETESOURCES alDeleteSources = nullptr;
+  LPALSOURCEPLAY alSourcePlay = nullptr;
+  LPALSOURCESTOP alSourceStop = nullptr;
+  LPALSOURCEPAUSE alSourcePause = nullptr;
+  LPALSOURCEI alSourcei = nullptr;
+  LPALSOURCEF alSourcef = nullptr;
+  LPALSOURCE3F alSource3f = nullptr;
+  LPALGETSOURCEI alGetSourcei = nullptr;
+  LPALSOURCEQUEUEBUFFERS alSourceQueueBuffers = nullptr;
+  LPALSOURCEUNQUEUEBUFFERS alSourceUnqueueBuffers = nullptr;
+  LPALGENBUFFERS alGenBuffers = nullptr;
+  LPALDELETEBUFFERS alDeleteBuffers = nullptr;
+  LPALBUFFERDATA alBufferData = nullptr;
+  // filter extension
+  LPALGENFILTERS alGenFilters = nullptr;
+  LPALDELETEFILTERS alDeleteFilters = nullptr;
+  LPALISFILTER alIsFilter = nullptr;
+  LPALFILTERI alFilteri = nullptr;
+  LPALFILTERF alFilterf = nullptr;
+};
+
+// The four decoder calls the module uses.
+struct audioVorbisApi {
+  decltype(&ov_open_callbacks) openCallbacks = nullptr;
+  decltype(&ov_info) info = nullptr;
+  decltype(&ov_read) read = nullptr;
+  decltype(&ov_clear) clear = nullptr;
+};
