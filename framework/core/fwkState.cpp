@@ -405,6 +405,13 @@ int32_t StateVariableCount(stateId id) {
   return state ? static_cast<int32_t>(state->variables.size()) : 0;
 }
 
+void StateVariablesClear(stateId id) {
+  if (stateDef* state = findState(id)) {
+    state->variables.clear();
+    state->sorted = true;
+  }
+}
+
 void StateVariablesSort(stateId id) {
   if (stateDef* state = findState(id)) variablesSort(*state);
 }

@@ -124,6 +124,8 @@ bool StateVariableExists(stateId id, const std::string& name);
 void StateVariableDelete(stateId id, const std::string& name);
 // Number of variables of a state (0 when it does not exist).
 int32_t StateVariableCount(stateId id);
+// Removes every variable of a state (a new or loaded game starts empty).
+void StateVariablesClear(stateId id);
 // Sorts the variables by name when they are out of order.
 void StateVariablesSort(stateId id);
 
