@@ -154,7 +154,9 @@ TEST(Materials, MaterialFilesCases) {
     int32_t id = materials.Open("Bin\\m.jpg");
     EXPECT_EQ(id != 0, c.opens) << c.label;
     EXPECT_EQ(materials.NextId(), before + (c.opens ? 1 : 0)) << c.label;
-    if (c.message) EXPECT_TRUE(logHas(world, std::string("Error: ") + c.message)) << c.label << "\n" << world.log();
+    if (c.message) {
+      EXPECT_TRUE(logHas(world, std::string("Error: ") + c.message)) << c.label << "\n" << world.log();
+    }
     if (c.opens && std::string(c.label) == "two passes") {
       TModelMaterial* material = materials.Get(id);
       EXPECT_EQ(material->PassCount(), 2);
