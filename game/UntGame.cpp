@@ -1,0 +1,446 @@
+// The game shell. See UntGame.h.
+#include "UntGame.h"
+
+#include <cstdlib>
+
+#include "UntMain.h"
+#include "fwkAudio.h"
+#include "fwkFont.h"
+#include "fwkIni.h"
+#include "fwkInput.h"
+#include "fwkLog.h"
+#include "fwkModel.h"
+#include "fwkModelTexture.h"
+#include "fwkScript.h"
+#include "fwkState.h"
+#include "fwkUtilities.h"
+#include "platform.h"
+#include "platformVideo.h"
+
+namespace {
+
+const char* const applicationTitle = "Pallwick";
+
+struct settingDef {
+  const char* section;
+  const char* key;
+  bool boolean;
+  int32_t defaultValue;  // booleans: 1 Yes, 0 No
+};
+
+// One row per gameSetting, in its order.
+const settingDef settingTable[] = {
+    {"Controls", "Configured", true, 0},
+    {"Controls", "Mode", false, 1},
+    {"Controls", "Hand", false, 2},
+    {"Controls", "Show Pointer", true, 1},
+    {"Controls", "Show Flyovers", true, 1},
+    {"Controls", "Show Tips", true, 1},
+    {"Controls", "Show Hotspots", true, 1},
+    {"Audio", "Show Speech Bubbles", true, 1},
+    {"Audio", "Speech Bubble Speed", false, 100},
+};
+static_assert(sizeof(settingTable) / sizeof(settingTable[0]) == static_cast<size_t>(gameSetting::Count));
+
+struct listDef {
+  const char* section;
+  const char* prefix;
+};
+
+const listDef listTable[] = {
+    {"Achievements", "Achievement"},
+    {"Collectibles", "Collectible"},
+    {"Special Features", "SpecialFeature"},
+};
+static_assert(sizeof(listTable) / sizeof(listTable[0]) == static_cast<size_t>(gameList::Count));
+
+// Application states the shell itself names.
+constexpr stateId stateError = 2;
+constexpr stateId stateGame = 3;
+constexpr stateId stateMainInitial = 11;
+constexpr stateId stateMainMenu = 12;
+constexpr stateId stateQuit = 16;
+constexpr stateId stateQuitConfirm = 17;
+
+struct GameShell {
+  displayId primaryDisplay = -1;
+  int32_t primaryMonitor = 0;
+  uint32_t sleepMs = 0;
+  bool vsyncWanted = false;
+  int32_t interfaceFont = 0;
+  int32_t settings[static_cast<size_t>(gameSetting::Count)] = {};
+  std::vector<std::string> lists[static_cast<size_t>(gameList::Count)];
+  std::string settingsFile;
+};
+
+GameShell shell;
+gameDesktopModeFunc desktopSource = nullptr;
+
+bool platformDesktopMode(int32_t monitor, displayMode& mode) {
+  PlatformVideoMode m;
+  if (!PlatformMonitorDesktopMode(monitor, m)) return false;
+  mode = {m.width, m.height, m.bitsPerPixel, -1};
+  return true;
+}
+
+// --- interim states --------------------------------------------------------
+
+// The application states and their interface pages come with their own
+// module; until then the shell registers the few states it needs itself: the
+// first pages (11, 12) and the quit confirmation (17) try to load their page
+// script and, when it cannot be loaded, log their line and go to state 2;
+// 2 does nothing (the frame ends the loop), 16 leaves to no state.
+scriptID interimPages[3] = {0, 0, 0};
+
+void interimPageEnter(int slot, const char* file, const char* failure) {
+  if (interimPages[slot] == 0) {
+    interimPages[slot] = ScriptLoad(std::string("Bin\\Interface\\") + file);
+    if (interimPages[slot] == 0) {
+      LogError(failure);
+      StateChange(stateError);
+      return;
+    }
+  }
+}
+
+void gameStatesRegister() {
+  StateSetUpdate(stateError, [] {});
+  StateSetUpdate(stateGame, [] {});
+  StateSetEnter(stateMainInitial, [](stateId) {
+    interimPageEnter(0, "Main\\Scripts\\initial.vmc",
+                     "AppStateMainInitialEnter - Unable to load main initial script.");
+  });
+  StateSetEnter(stateMainMenu, [](stateId) {
+    interimPageEnter(1, "Main\\Scripts\\background.vmc",
+                     "AppStateMainMenuEnter - Unable to load background script.");
+  });
+  StateSetUpdate(stateQuit, [] { StateChange(0); });
+  StateSetEnter(stateQuitConfirm, [](stateId) {
+    interimPageEnter(2, "Quit\\Scripts\\quit.vmc",
+                     "AppStateQuitConfirmEnter - Unable to load quit confirmation script.");
+  });
+}
+
+void interimPagesUnload() {
+  for (scriptID& id : interimPages) {
+    if (id != 0) ScriptUnload(id);
+    id = 0;
+  }
+}
+
+// --- hooks of the game's other modules ---------------------------------------
+
+// GameInit step 1: the game's lists and objects are reset here as their
+// modules arrive (room maps and path tree, fog layers, agents, bubble types,
+// music tracks, sound waits, thumbnails, awaited actions, voice-over tracker,
+// cut-scene flags, test sounds, background frames, achievement popup, costume
+// start, page script ids).
+void gameListsReset() {
+  interimPages[0] = interimPages[1] = interimPages[2] = 0;
+  std::srand(PlatformTickCount());
+}
+
+// GameInit step 2: the texture manager's largest texel side.
+void textureDimensionSet() {
+  if (TModelTextureManager* textures = ModelTextureManagerGet()) textures->SetMaxDimension(512);
+  else LogError("GameInit - Could not set max texture dimensions.  Texture manager not intialized.");
+}
+
+// GameInit step 6: the script API of the game registers its routines here.
+void gameRoutinesRegister() {}
+
+// GameInit step 8: the interface font, for the primary display.
+void interfaceFontOpen() {
+  shell.interfaceFont = FontOpen(shell.primaryDisplay, "Bin\\Common\\Fonts\\Interface Medium.fot");
+}
+
+// GameInit step 9: the save list is built here.
+void saveListBuild() {}
+
+// The full-screen switch's GPU steps: the model module releases every
+// texture, program and model buffer, and rebuilds them afterwards.
+void gpuResourcesRelease() { ModelAssetsRelease(); }
+void gpuResourcesRebuild() { ModelAssetsRecompile(); }
+
+// GameCleanup steps 2 to 4: game state, grid search, battle board, save
+// thumbnails, page scripts, path tree, achievement popup, voice-over tracker.
+void gameObjectsFree() { interimPagesUnload(); }
+
+// --- settings ----------------------------------------------------------------
+
+int32_t sectionKeyCount(const std::string& section) {
+  if (shell.settingsFile.empty()) return 0;
+  TIniData doc(shell.settingsFile);
+  int32_t n = 0;
+  while (!doc.KeyNameAt(section, n).empty()) ++n;
+  return n;
+}
+
+}  // namespace
+
+// --- settings access -----------------------------------------------------------
+
+int32_t GameSettingGet(gameSetting which) {
+  size_t i = static_cast<size_t>(which);
+  return i < static_cast<size_t>(gameSetting::Count) ? shell.settings[i] : 0;
+}
+
+bool GameSettingGetBool(gameSetting which) { return GameSettingGet(which) != 0; }
+
+void GameSettingSet(gameSetting which, int32_t value) {
+  size_t i = static_cast<size_t>(which);
+  if (i < static_cast<size_t>(gameSetting::Count)) shell.settings[i] = value;
+}
+
+const std::vector<std::string>& GameListGet(gameList which) {
+  static const std::vector<std::string> none;
+  size_t i = static_cast<size_t>(which);
+  return i < static_cast<size_t>(gameList::Count) ? shell.lists[i] : none;
+}
+
+void GameListAdd(gameList which, const std::string& name) {
+  size_t i = static_cast<size_t>(which);
+  if (i < static_cast<size_t>(gameList::Count)) shell.lists[i].push_back(name);
+}
+
+void GameSettingsRead() {
+  for (size_t i = 0; i < static_cast<size_t>(gameSetting::Count); ++i) {
+    const settingDef& s = settingTable[i];
+    shell.settings[i] = s.boolean ? (IniReadBool(s.section, s.key, s.defaultValue != 0) ? 1 : 0)
+                                  : IniReadInteger(s.section, s.key, s.defaultValue);
+  }
+  for (size_t i = 0; i < static_cast<size_t>(gameList::Count); ++i) {
+    const listDef& l = listTable[i];
+    shell.lists[i].clear();
+    int32_t count = IniReadInteger(l.section, "Count", 0);
+    int32_t cap = sectionKeyCount(l.section);
+    if (count > cap) count = cap;
+    for (int32_t n = 1; n <= count; ++n) {
+      std::string value = IniReadString(l.section, l.prefix + std::to_string(n), "");
+      if (!value.empty()) shell.lists[i].push_back(value);
+    }
+  }
+}
+
+void GameSettingsSave() {
+  displayMode mode = GraphicsDisplayGetStoredMode(shell.primaryDisplay);
+  IniWriteInteger("Video", "Width", mode.width);
+  IniWriteInteger("Video", "Height", mode.height);
+  IniWriteInteger("Video", "BPP", mode.bitsPerPixel);
+  IniWriteBool("Video", "Fullscreen", GraphicsFullscreenGet());
+  for (size_t i = 0; i < static_cast<size_t>(gameSetting::Count); ++i) {
+    const settingDef& s = settingTable[i];
+    if (s.boolean) IniWriteBool(s.section, s.key, shell.settings[i] != 0);
+    else IniWriteInteger(s.section, s.key, shell.settings[i]);
+  }
+  for (size_t i = 0; i < static_cast<size_t>(gameList::Count); ++i) {
+    const listDef& l = listTable[i];
+    IniWriteInteger(l.section, "Count", static_cast<int32_t>(shell.lists[i].size()));
+    for (size_t n = 0; n < shell.lists[i].size(); ++n)
+      IniWriteString(l.section, l.prefix + std::to_string(n + 1), shell.lists[i][n]);
+  }
+  AudioSettingsSave();
+}
+
+// --- display -------------------------------------------------------------------
+
+void GameTestSetDesktopModeSource(gameDesktopModeFunc source) { desktopSource = source; }
+
+bool GameDesktopMode(int32_t monitor, displayMode& mode) {
+  displayMode m;
+  bool ok = desktopSource ? desktopSource(monitor, m) : platformDesktopMode(monitor, m);
+  if (!ok || m.width == 0 || m.height == 0) {
+    mode = {1280, 720, 32, -1};
+    return false;
+  }
+  if (m.bitsPerPixel == 0) m.bitsPerPixel = 32;
+  mode = m;
+  return true;
+}
+
+displayMode GameFindDisplayMode(int32_t monitor, const displayMode& wanted, const displayMode& desktop) {
+  struct Attempt {
+    int32_t width, height, bits;
+    const char* searching;
+    const char* found;
+  };
+  const Attempt attempts[] = {
+      {wanted.width, wanted.height, wanted.bitsPerPixel, " ini resolution.", "GameInitDisplay - Found INI resolution."},
+      {desktop.width, desktop.height, desktop.bitsPerPixel, " desktop resolution.",
+       "GameInitDisplay - Found desktop resolution."},
+      {1280, 720, 32, " design resolution.", "GameInitDisplay - Found designed resolution."},
+      {800, 600, 32, nullptr, "GameInitDisplay - Found basic fallback resolution."},
+  };
+  for (const Attempt& a : attempts) {
+    if (a.searching)
+      LogTrace("GameInitDisplay - Searching for " + std::to_string(a.width) + "x" + std::to_string(a.height) +
+               a.searching);
+    else
+      LogTrace("GameInitDisplay - Searching for 800x600 basic fallback resolution.");
+    displayMode m = GraphicsMonitorFindMode(monitor, a.width, a.height, a.bits);
+    if (m.width != 0) {
+      LogTrace(a.found);
+      return m;
+    }
+  }
+  return {};
+}
+
+void GameSettingsLoad() {
+  shell.settingsFile = UtilUserDataFolder() + "settings.dat";
+  IniSettingsLoad(shell.settingsFile);
+  AudioSettingsLoad();
+}
+
+std::string GameInitDisplay() {
+  GameSettingsLoad();
+
+  shell.primaryMonitor = MainGetPrimaryMonitorId();
+  displayMode desktop;
+  if (!GameDesktopMode(shell.primaryMonitor, desktop))
+    LogTrace("GameInitDisplay - Unable to enumerate primary display registry resolution.");
+
+  displayMode wanted{IniReadInteger("Video", "Width", desktop.width),
+                     IniReadInteger("Video", "Height", desktop.height),
+                     IniReadInteger("Video", "BPP", desktop.bitsPerPixel), -1};
+  displayMode mode = GameFindDisplayMode(shell.primaryMonitor, wanted, desktop);
+  if (mode.width == 0) {
+    LogError("GameInitDisplay - Unable to find suitable display mode.");
+    return std::string(applicationTitle) +
+           " was unable to find a suitable display mode to run.  You may need to update your graphics drivers.";
+  }
+
+  shell.primaryDisplay = MainThreadDisplayAdd(shell.primaryMonitor, "Primary", true);
+  if (shell.primaryDisplay == -1) {
+    LogError("GameInitDisplay - Unable to add \"Primary\" display.");
+    return std::string(applicationTitle) +
+           " was unable to create a primary rendering display.  You may need to update your graphics drivers.";
+  }
+
+  MainThreadDisplayResize(shell.primaryDisplay, mode.width, mode.height);
+  GraphicsDisplayResize(shell.primaryDisplay, mode);
+
+  if ((!UtilParamExists("-window") && IniReadBool("Video", "Fullscreen", true)) || GraphicsFullscreenGet())
+    GameSetFullscreen(true);
+  return "";
+}
+
+displayId GamePrimaryDisplay() { return shell.primaryDisplay; }
+uint32_t GameSleepMs() { return shell.sleepMs; }
+void GameTestSetPacing(uint32_t sleepMs, bool vsyncWanted) {
+  shell.sleepMs = sleepMs;
+  shell.vsyncWanted = vsyncWanted;
+}
+bool GameVSyncWanted() { return shell.vsyncWanted; }
+
+// --- start-up --------------------------------------------------------------------
+
+void GameControlsRegister() {
+  struct Control {
+    const char* action;
+    inputCode code;
+  };
+  // Enter (34) and Space (104) no longer click; Pause, F9 and F12.
+  const inputCode unbound[] = {34, 104};
+  const Control added[] = {{"Pause", 93}, {"Quick Load", 46}, {"Screenshot", 49}};
+  int32_t menu = InputSetGetMenu();
+  int32_t select = InputActionFind(menu, "Select Item");
+  for (inputCode code : unbound)
+    if (select) InputActionUnbind(select, code);
+  for (const Control& c : added) {
+    int32_t action = InputActionAdd(menu, c.action);
+    if (action) InputActionBind(action, c.code, 100);
+  }
+}
+
+bool GameInit() {
+  gameListsReset();
+  textureDimensionSet();
+  GameSettingsRead();
+
+  MainFormProcessMessages();
+  int32_t sleep = UtilParamInteger("-sleep", 0);
+  shell.sleepMs = sleep > 0 ? static_cast<uint32_t>(sleep) : 0;
+  GraphicsSetCulling(1);
+  shell.vsyncWanted = !UtilParamExists("-novsync");
+  GraphicsSetVSync(shell.vsyncWanted);
+  GraphicsSetFlush(true);
+  MainFormProcessMessages();
+
+  GameControlsRegister();
+  gameRoutinesRegister();
+  gameStatesRegister();
+
+  StateVariableSetBool(stateGame, "menu main fade in", true);
+
+  interfaceFontOpen();
+  MainFormProcessMessages();
+
+  saveListBuild();
+  MainFormProcessMessages();
+
+  StateChange(GameSettingGetBool(gameSetting::Configured) ? stateMainMenu : stateMainInitial);
+  return true;
+}
+
+// --- frame -------------------------------------------------------------------------
+
+bool GameFrame() {
+  stateId current = StateGetCurrent();
+  if (current == stateQuit || current == stateError) return false;
+  if (GraphicsDisplayChangedTake()) GameSetFullscreen(GraphicsFullscreenGet());
+
+  uint32_t t0 = PlatformTickCount();
+  StateUpdate();
+
+  if (shell.sleepMs > 0) PlatformSleep(shell.sleepMs);
+  else PlatformYield();
+
+  // Without swap control the frame still lasts 10 ms: sleep out the rest
+  // (unsigned difference, since t0 + 10 may wrap).
+  if (shell.vsyncWanted && !GraphicsVSyncActive()) {
+    uint32_t elapsed = PlatformTickCount() - t0;
+    if (elapsed < 10) PlatformSleep(10 - elapsed);
+  }
+  return true;
+}
+
+bool GameQuitRequest() {
+  stateId current = StateGetCurrent();
+  if (current == stateQuit || current == stateError) return true;
+  if (current != stateQuitConfirm) StateChange(stateQuitConfirm);
+  return false;
+}
+
+void GameSetFullscreen(bool on) {
+  AudioPauseAll();
+  GraphicsDisplayChangeIgnore(true);
+  gpuResourcesRelease();
+  GraphicsDisplaysFreeRC();
+  GraphicsSetFullscreen(on);
+  MainThreadDisplaySetFullscreen(on);
+  GraphicsDisplaysRecreateRC();
+  gpuResourcesRebuild();
+  GraphicsDisplayChangeIgnore(false);
+  AudioResumeAll();
+}
+
+void GameMinimize() {
+  if (!GraphicsFullscreenGet()) return;
+  GraphicsDisplayChangeIgnore(true);
+  GraphicsMonitorsRestoreDesktop();
+  GraphicsDisplayChangeIgnore(false);
+  MainThreadMinimize();
+}
+
+void GameCleanup() {
+  LogTraceBegin("GameCleanup - ");
+  gameObjectsFree();
+  GameSettingsSave();
+  IniSettingsSave();
+  IniSettingsFree();
+  if (GraphicsFullscreenGet()) GraphicsMonitorsRestoreDesktop();
+  MainThreadDisplayClose(shell.primaryDisplay);
+  shell.primaryDisplay = -1;
+  LogTraceEnd("GameCleanup - ");
+}

@@ -1,0 +1,584 @@
+// Start-up, the launcher window and the frame loop. See UntMain.h.
+#include "UntMain.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "UntGame.h"
+#include "UntRender.h"
+#include "fwkAudio.h"
+#include "fwkDataFile.h"
+#include "fwkFont.h"
+#include "fwkGraphics.h"
+#include "fwkImage.h"
+#include "fwkImageGIF.h"
+#include "fwkImageJPG.h"
+#include "fwkIni.h"
+#include "fwkInput.h"
+#include "fwkLog.h"
+#include "fwkMat.h"
+#include "fwkMath.h"
+#include "fwkScript.h"
+#include "fwkState.h"
+#include "fwkUtilities.h"
+#include "platform.h"
+#include "platformEvents.h"
+#include "platformVideo.h"
+
+namespace {
+
+const char* const programTitle = "Orlecant 43";
+const char* const launcherCaption = "Pallwick";
+constexpr int launcherWidth = 360;
+constexpr int launcherHeight = 405;
+constexpr uint32_t startDelayMs = 1000;
+constexpr uint32_t keepAwakeMs = 10000;
+
+struct displayEntry {
+  int32_t id = -1;
+  int form = 0;
+};
+
+struct Launcher {
+  std::string title = programTitle;  // the application's title
+  int window = 0;
+  bool closed = false;
+  std::vector<displayEntry> displays;
+  bool firstActivation = true;
+  bool timerArmed = false;
+  uint32_t timerStart = 0;
+  std::string gameFolder;
+  bool running = false;
+  bool done = false;
+  uint32_t lastKeepAwake = 0;
+  bool paused = false;
+  bool stateWasAlreadyPaused = false;
+  stateId pausedState = 0;
+  bool closeRequested = false;
+  bool constrainMouse = true;
+  bool keepCursor = false;
+  bool appWasActive = false;
+  bool appWasMinimized = false;
+  int eventHandler = 0;
+};
+
+Launcher launcher;
+mainLoopServices services;
+
+// --- hooks of other modules -----------------------------------------------------
+
+void keyboardHookInstall() { InputKeyboardHookOn(); }
+void keyboardHookRemove() { InputKeyboardHookOff(); }
+
+// --- modules ------------------------------------------------------------------
+
+void modulesInit() {
+  DataFileInit();
+  LogInit();
+  UtilInit();
+  IniInit();
+  MathInit();
+  StateInit();
+  // The window system first: input listens to its events, and the display
+  // module's start-up probe opens a window and a context.
+  if (!PlatformVideoInit())
+    LogError("MainRun - Unable to start the window system: " + PlatformVideoErrorText());
+  InputInit();
+  AudioInit();
+  ImageInit();
+  ImageGIFInit();
+  ImageJPGInit();
+  MatInit();
+  FontInit();
+  GraphicsSetDimensionsHandler(MainDisplayGetDimensions);
+  GraphicsInit();
+  ScriptInit();
+}
+
+void modulesFinal() {
+  ScriptFinal();
+  GraphicsFinal();
+  FontFinal();
+  MatFinal();
+  ImageJPGFinal();
+  ImageGIFFinal();
+  ImageFinal();
+  AudioFinal();
+  InputFinal();
+  PlatformVideoFinal();
+  StateFinal();
+  MathFinal();
+  IniFinal();
+  UtilFinal();
+  LogFinal();
+  DataFileFinal();
+}
+
+// --- picture --------------------------------------------------------------------
+
+uint32_t mix(uint32_t a, uint32_t b, double t) {
+  if (t < 0) t = 0;
+  if (t > 1) t = 1;
+  auto channel = [&](int shift) {
+    double x = static_cast<double>((a >> shift) & 0xff);
+    double y = static_cast<double>((b >> shift) & 0xff);
+    return static_cast<uint32_t>(x + (y - x) * t + 0.5) << shift;
+  };
+  return 0xff000000u | channel(16) | channel(8) | channel(0);
+}
+
+// --- the display list -------------------------------------------------------------
+
+displayEntry* findEntry(int32_t id) {
+  for (displayEntry& e : launcher.displays)
+    if (e.id == id) return &e;
+  return nullptr;
+}
+
+bool isRenderForm(int window) {
+  for (const displayEntry& e : launcher.displays)
+    if (e.form == window) return true;
+  return false;
+}
+
+void closeLauncher() {
+  if (launcher.window) PlatformWindowDestroy(launcher.window);
+  launcher.window = 0;
+  launcher.closed = true;
+}
+
+void formActivate() {
+  if (!launcher.firstActivation) return;
+  launcher.firstActivation = false;
+  launcher.timerArmed = true;
+  launcher.timerStart = PlatformTickCount();
+}
+
+// Activation without an event: a window given the focus before the loop saw
+// its event, or assumed active in unattended runs.
+void checkActivations() {
+  if (launcher.firstActivation && launcher.window && PlatformWindowHasFocus(launcher.window)) formActivate();
+  for (const displayEntry& e : launcher.displays)
+    if (!RenderFormActivated(e.form) && PlatformWindowHasFocus(e.form)) RenderFormActivate(e.form);
+}
+
+void onEvent(const SDL_Event& event, void*) {
+  PlatformWindowEvent e = PlatformWindowEventDecode(event);
+  switch (e.kind) {
+    case PlatformWindowEventKind::Quit:
+      MainFormClose();
+      break;
+    case PlatformWindowEventKind::Close:
+      if (e.window == launcher.window) {
+        MainFormClose();
+      } else if (isRenderForm(e.window) && RenderFormCloseQuery(e.window)) {
+        std::erase_if(launcher.displays, [&](const displayEntry& d) { return d.form == e.window; });
+        RenderFormDestroy(e.window);
+      }
+      break;
+    case PlatformWindowEventKind::FocusGained:
+      if (e.window == launcher.window) formActivate();
+      else if (isRenderForm(e.window)) RenderFormActivate(e.window);
+      break;
+    case PlatformWindowEventKind::Minimized:
+      launcher.appWasMinimized = true;
+      break;
+    case PlatformWindowEventKind::Restored:
+      // The application's restore: only a return from being minimised.
+      if (launcher.appWasMinimized) {
+        launcher.appWasMinimized = false;
+        MainAppRestore();
+      }
+      break;
+    case PlatformWindowEventKind::DisplayChanged:
+      MainOnDisplayChange();
+      break;
+    default:
+      break;
+  }
+}
+
+void realProcessMessages() {
+  PlatformEventsPump();
+  checkActivations();
+  bool active = PlatformAppActive();
+  if (launcher.appWasActive && !active) MainAppDeactivate();
+  launcher.appWasActive = active;
+}
+
+bool callMinimized() { return services.minimized ? services.minimized() : PlatformAppMinimized(); }
+bool callActive() { return services.active ? services.active() : PlatformAppActive(); }
+bool callGameFrame() { return services.gameFrame ? services.gameFrame() : GameFrame(); }
+bool callQuitRequest() { return services.gameQuitRequest ? services.gameQuitRequest() : GameQuitRequest(); }
+void callProcessMessages() {
+  if (services.processMessages) services.processMessages();
+  else realProcessMessages();
+}
+
+// --- launcher -----------------------------------------------------------------------
+
+void mainFormCreate() {
+  launcher.firstActivation = true;
+  launcher.title = launcherCaption;
+  launcher.displays.clear();
+  launcher.running = launcher.paused = launcher.stateWasAlreadyPaused = launcher.closeRequested = false;
+  launcher.gameFolder = UtilAppFolder();
+  launcher.lastKeepAwake = 0;
+  if (!PlatformChangeFolder(launcher.gameFolder))
+    LogError("Unable to set game directory \"" + launcher.gameFolder + "\" as current directory.");
+  launcher.constrainMouse = !UtilParamExists("-noconstrain");
+  launcher.keepCursor = UtilParamExists("-winmouse");
+}
+
+void mainGameStart() {
+  const std::string& title = launcher.title;
+  // 1. The OpenGL libraries.
+  if (!PlatformLibraryAvailable("opengl32.dll") || !PlatformLibraryAvailable("glu32.dll")) {
+    PlatformMessageBoxInfo(title, "OpenGL is not currently installed on your system.  " + title +
+                                      " requires OpenGL to display graphics.");
+    closeLauncher();
+    return;
+  }
+  // 2. Acceleration.
+  if (!GraphicsAdapterIsAccelerated(launcher.window)) {
+    std::string text = "Your system does not have hardware acceleration for OpenGL.  " + title +
+                       " can be run but at reduced performance levels.\r\n\r\n"
+                       "You may be able to correct this by updating your video drivers from your vendor's "
+                       "website.\r\n\r\nWould you like to run " +
+                       title + " anyway?";
+    if (PlatformMessageBoxYesNo(title, text) == PlatformBoxAnswer::No) {
+      closeLauncher();
+      return;
+    }
+  }
+  // 3. The display.
+  std::string error = GameInitDisplay();
+  if (!error.empty()) {
+    PlatformMessageBoxInfo(title, error);
+    closeLauncher();
+    return;
+  }
+  // 4. Every render window activated.
+  for (;;) {
+    MainFormProcessMessages();
+    bool pending = false;
+    for (const displayEntry& e : launcher.displays)
+      if (!RenderFormActivated(e.form)) pending = true;
+    if (!pending || launcher.closed) break;
+    PlatformSleep(1);
+  }
+  if (launcher.closed) {
+    GameCleanup();
+    return;
+  }
+  // 5. The game.
+  if (!GameInit()) {
+    closeLauncher();
+    return;
+  }
+  // 6. Running.
+  launcher.running = true;
+  keyboardHookInstall();
+  MainFormProcessMessages();
+  launcher.done = false;
+  MainMouseConstrain(true);
+  // 7. The frame loop.
+  while (!launcher.done) launcher.done = MainLoopPass();
+  // 8. Cleanup and the fatal-error box.
+  GameCleanup();
+  if (StateGetCurrent() == 2)
+    PlatformMessageBoxInfo(title, "A fatal error has occurred.  Please consult the file " + LogFileNameGet() +
+                                      " for details.");
+  // 9. Done.
+  keyboardHookRemove();
+  launcher.running = false;
+  closeLauncher();
+}
+
+void launcherRun() {
+  int width = 0, height = 0;
+  std::vector<uint32_t> picture = MainLauncherPicture(width, height);
+  launcher.window = PlatformWindowCreate(launcher.title, PlatformWindowCentred, PlatformWindowCentred, width,
+                                         height, PlatformWindowBorderless | PlatformWindowHidden);
+  if (!launcher.window) {
+    LogError("MainRun - Unable to create the launcher window: " + PlatformVideoErrorText());
+    std::fprintf(stderr, "Pallwick: unable to create a window: %s\n", PlatformVideoErrorText().c_str());
+    return;
+  }
+  PlatformWindowSetPicture(launcher.window, picture, width, height);
+  PlatformWindowSetDraggable(launcher.window, true);
+  PlatformWindowShow(launcher.window);
+  // The application's run loop until the launcher closes; the one-shot start
+  // is a tick check here.
+  while (!launcher.closed) {
+    MainFormProcessMessages();
+    if (launcher.timerArmed && PlatformTickCount() - launcher.timerStart >= startDelayMs) {
+      launcher.timerArmed = false;
+      mainGameStart();
+      continue;
+    }
+    PlatformSleep(10);
+  }
+}
+
+}  // namespace
+
+// --- program ------------------------------------------------------------------------
+
+int MainRun() {
+  modulesInit();
+  launcher = Launcher{};
+  MainEventsAttach();
+  mainFormCreate();
+  int result = 0;
+  if (PlatformVideoActive()) {
+    launcherRun();
+  } else {
+    std::fprintf(stderr, "Pallwick: unable to start the window system: %s\n", PlatformVideoErrorText().c_str());
+    result = 1;
+  }
+  // Displays left open (a start that ended early) go with their windows.
+  while (!launcher.displays.empty()) MainThreadDisplayClose(launcher.displays.front().id);
+  closeLauncher();
+  MainEventsDetach();
+  modulesFinal();
+  return result;
+}
+
+std::vector<uint32_t> MainLauncherPicture(int& width, int& height) {
+  width = launcherWidth;
+  height = launcherHeight;
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  // Dusk over rolling hills: a sky fading from night blue to amber, a pale
+  // moon, a few stars, two hill lines and a lit window.
+  const uint32_t skyTop = 0xff0b1030, skyLow = 0xffd98a3a, hillFar = 0xff2a2340, hillNear = 0xff120e1c;
+  const double moonX = 250, moonY = 95, moonR = 34;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      double t = static_cast<double>(y) / 260.0;
+      uint32_t c = mix(skyTop, skyLow, t * t);
+      uint32_t hash = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u;
+      hash ^= hash >> 13;
+      hash *= 0x5bd1e995u;
+      hash ^= hash >> 15;
+      if (y < 200 && (hash & 0x3ff) == 7) c = mix(c, 0xffffffff, 0.8);
+      double dx = x - moonX, dy = y - moonY;
+      double d = std::sqrt(dx * dx + dy * dy);
+      if (d < moonR) c = mix(0xfff4ecd0, 0xffd8cfb0, d / moonR);
+      else if (d < moonR + 14) c = mix(c, 0xfff4ecd0, 0.25 * (1 - (d - moonR) / 14));
+      double far = 265 + 22 * std::sin(x * 0.021) + 9 * std::sin(x * 0.063 + 1.3);
+      double near = 315 + 30 * std::sin(x * 0.015 + 2.0) + 6 * std::sin(x * 0.09);
+      if (y > far) c = mix(hillFar, skyLow, 0.15 * std::exp(-(y - far) / 12));
+      if (y > near) c = hillNear;
+      // A cottage on the near hill with one warm window.
+      if (x >= 88 && x < 128 && y >= 292 && y < 330) c = 0xff0a0812;
+      if (y >= 272 && y < 292 && std::abs(x - 108) <= (y - 272) + 2) c = 0xff0a0812;
+      if (x >= 100 && x < 112 && y >= 302 && y < 314) c = 0xffffc45a;
+      pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = c;
+    }
+  }
+  return pixels;
+}
+
+// --- the display list -------------------------------------------------------------------
+
+void MainDisplayGetDimensions(int32_t displayId, int32_t& width, int32_t& height) {
+  width = 1;
+  height = 1;
+  displayEntry* e = findEntry(displayId);
+  if (!e) return;
+  int w = 0, h = 0;
+  if (PlatformWindowGetDrawableSize(e->form, w, h)) {
+    width = w < 1 ? 1 : w;
+    height = h < 1 ? 1 : h;
+  }
+}
+
+int32_t MainThreadDisplayAdd(int32_t monitor, const std::string& name, bool createContext) {
+  int form = RenderFormCreate(launcher.title);
+  if (!form) {
+    LogError("MainThreadDisplayAdd - Unable to create the render window: " + PlatformVideoErrorText());
+    return -1;
+  }
+  launcher.displays.push_back({-1, form});
+  RenderFormShow(form);
+  RenderFormSetMonitor(form, monitor);
+  if (GraphicsFullscreenGet()) RenderFormSetFullscreen(form);
+  // The form's monitor: an invalid index has already fallen back to the primary.
+  int32_t id = GraphicsDisplayAdd(form, name, RenderFormGetMonitor(form));
+  launcher.displays.back().id = id;
+  RenderFormSetDisplayId(form, id);
+  if (id != -1 && createContext && !GraphicsDisplayCreateRC(id)) {
+    // A display without a context is no display.
+    MainThreadDisplayClose(id);
+    return -1;
+  }
+  return id;
+}
+
+void MainThreadDisplayClose(int32_t displayId) {
+  GraphicsDisplayClose(displayId);
+  std::vector<displayEntry> keep;
+  for (const displayEntry& e : launcher.displays) {
+    if (e.id == displayId) RenderFormDestroy(e.form);
+    else keep.push_back(e);
+  }
+  launcher.displays = keep;
+}
+
+void MainThreadDisplayResize(int32_t displayId, int32_t width, int32_t height) {
+  for (const displayEntry& e : launcher.displays)
+    if (e.id == displayId) RenderFormSetResolution(e.form, false, width, height);
+}
+
+void MainThreadDisplaySetFullscreen(bool on) {
+  for (const displayEntry& e : launcher.displays) {
+    if (on) RenderFormSetFullscreen(e.form);
+    else RenderFormSetWindowed(e.form);
+    // The window keeps its id through a restyle; it is registered again all
+    // the same.
+    GraphicsDisplaySetWindow(e.id, e.form);
+    InputDisplaySetWindow(e.id, e.form);
+  }
+  MainMouseConstrain(true);
+}
+
+void MainThreadMinimize() { PlatformAppMinimize(); }
+
+void MainAppAskToClose() {
+  if (PlatformAppMinimized()) PlatformAppRestore();
+  launcher.closeRequested = true;
+}
+
+void MainFormProcessMessages() { callProcessMessages(); }
+
+int MainGetPrimaryMonitorId() { return PlatformMonitorPrimary(); }
+
+void MainLauncherHide() {
+  if (launcher.window) PlatformWindowHide(launcher.window);
+}
+
+int MainDisplayForm(int32_t displayId) {
+  displayEntry* e = findEntry(displayId);
+  return e ? e->form : 0;
+}
+
+// --- the loop ----------------------------------------------------------------------------
+
+void MainAppPause() {
+  if (!launcher.running || launcher.paused) return;
+  launcher.pausedState = StateGetCurrent();
+  launcher.stateWasAlreadyPaused = StateIsPaused();
+  AudioSuspend();
+  StatePause();
+  keyboardHookRemove();
+  MainDisplayShowMouse(true);
+  MainMouseConstrain(false);
+  launcher.paused = true;
+}
+
+void MainAppResume() {
+  if (!launcher.running || !launcher.paused) return;
+  if (!launcher.stateWasAlreadyPaused) {
+    AudioResumeSuspended();
+    // The state that was paused, whichever is current now.
+    StateResumeState(launcher.pausedState);
+  }
+  keyboardHookInstall();
+  MainDisplayShowMouse(false);
+  MainMouseConstrain(true);
+  launcher.paused = false;
+}
+
+void MainKeepAwake() {
+  uint32_t now = PlatformTickCount();
+  if (now - launcher.lastKeepAwake > keepAwakeMs) {
+    if (services.keepAwakeSend) services.keepAwakeSend();
+    else PlatformKeepAwake();
+    launcher.lastKeepAwake = now;
+  }
+}
+
+void MainDisplayShowMouse(bool show) {
+  if (launcher.displays.empty()) return;
+  PlatformCursorShow(show || launcher.keepCursor);
+}
+
+void MainMouseConstrain(bool on) {
+  PlatformRect rect;
+  if (on && GraphicsFullscreenGet() && launcher.constrainMouse && !launcher.displays.empty() &&
+      PlatformWindowGetRect(launcher.displays.front().form, rect)) {
+    PlatformCursorClip(launcher.displays.front().form);
+    return;
+  }
+  PlatformCursorClip(0);
+}
+
+void MainAppDeactivate() {
+  if (launcher.running && GraphicsFullscreenGet()) GameMinimize();
+}
+
+void MainAppRestore() {
+  if (launcher.running && GraphicsFullscreenGet()) GraphicsDisplayChangedSet();
+}
+
+void MainOnDisplayChange() {
+  if (launcher.running) GraphicsDisplayChangedSet();
+}
+
+bool MainFormClose() {
+  if (launcher.running) {
+    // Refused, however often it comes: the loop ends the game in order.
+    MainAppAskToClose();
+    return false;
+  }
+  closeLauncher();
+  return true;
+}
+
+bool MainLoopPass() {
+  bool done = false;
+  if (callMinimized()) {
+    MainAppPause();
+  } else {
+    if (callActive()) {
+      MainAppResume();
+      MainKeepAwake();
+    } else {
+      MainAppPause();
+    }
+    if (launcher.closeRequested) {
+      launcher.closeRequested = false;
+      done = callQuitRequest();
+    } else {
+      done = !callGameFrame();
+    }
+  }
+  callProcessMessages();
+  return done;
+}
+
+void MainEventsAttach() {
+  if (!launcher.eventHandler) launcher.eventHandler = PlatformEventHandlerAdd(onEvent, nullptr);
+}
+
+void MainEventsDetach() {
+  PlatformEventHandlerRemove(launcher.eventHandler);
+  launcher.eventHandler = 0;
+}
+
+void MainTestSetServices(const mainLoopServices& replacement) { services = replacement; }
+
+void MainTestSetRunning(bool running) {
+  launcher.running = running;
+  launcher.paused = false;
+  launcher.stateWasAlreadyPaused = false;
+  launcher.closeRequested = false;
+  launcher.pausedState = 0;
+  launcher.lastKeepAwake = 0;
+}
+
+bool MainIsPaused() { return launcher.paused; }
+bool MainCloseRequested() { return launcher.closeRequested; }
+int32_t MainPausedState() { return launcher.pausedState; }

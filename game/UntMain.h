@@ -1,0 +1,94 @@
+// UntMain: start-up and shutdown of the whole program, the launcher window
+// and the frame loop.
+//
+// The framework modules initialise once, in dependency order (the data-file
+// layer and its archive scan first, then the log, then the other modules; the
+// window system comes up before the display module, whose start-up probe
+// opens a context), and finalise in reverse order when the program ends.
+//
+// The launcher is a small borderless picture window (the picture is drawn by
+// the program). On its first activation a one-second one-shot start is armed;
+// MainGameStart then checks the OpenGL libraries and acceleration, lets the
+// game shell open its display, waits until every render window has been
+// activated, initialises the game and runs the frame loop:
+//   minimised            -> pause, nothing else;
+//   active               -> resume, keep the machine awake;
+//   inactive             -> pause;
+//   then a pending close request is answered (the shell's quit page) or one
+//   game frame runs; every pass ends with one message pump.
+// Pausing and resuming act only on a change. Pause remembers which state it
+// paused and whether that state was already paused; resume restarts the
+// sounds and exactly that state's clock, unless it was already paused, so a
+// state change while paused cannot leave the in-game clock stopped.
+//
+// While the game runs, every close of the launcher or a render window is
+// refused and only requests a quit (a minimised application is restored
+// first); the loop answers it on its next pass that is not minimised.
+//
+// The launcher keeps the list of render windows {display id, form} and offers
+// the display-list routines the display module and the shell call.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Runs the program; the process exit code.
+int MainRun();
+
+// --- the display list ---------------------------------------------------------
+
+void MainDisplayGetDimensions(int32_t displayId, int32_t& width, int32_t& height);
+int32_t MainThreadDisplayAdd(int32_t monitor, const std::string& name, bool createContext);
+void MainThreadDisplayClose(int32_t displayId);
+void MainThreadDisplayResize(int32_t displayId, int32_t width, int32_t height);
+void MainThreadDisplaySetFullscreen(bool on);
+void MainThreadMinimize();
+void MainAppAskToClose();
+void MainFormProcessMessages();
+int MainGetPrimaryMonitorId();
+void MainLauncherHide();
+// The form (window id) of a display, 0 when none.
+int MainDisplayForm(int32_t displayId);
+
+// The launcher's listener for window events (closes, focus, restores,
+// display changes); MainRun attaches it.
+void MainEventsAttach();
+void MainEventsDetach();
+
+// --- the loop ------------------------------------------------------------------
+
+void MainAppPause();
+void MainAppResume();
+void MainKeepAwake();
+void MainDisplayShowMouse(bool show);
+void MainMouseConstrain(bool on);
+void MainAppDeactivate();
+void MainAppRestore();
+void MainOnDisplayChange();
+// The launcher's close: false when it was refused (a quit was requested).
+bool MainFormClose();
+// One pass of the frame loop; true when the loop is done.
+bool MainLoopPass();
+
+// What a loop pass consults, replaceable by tests: the application's
+// minimised and active tests, the game shell's frame and quit request, and the
+// message pump. Empty functions take the real ones.
+struct mainLoopServices {
+  std::function<bool()> minimized;
+  std::function<bool()> active;
+  std::function<bool()> gameFrame;
+  std::function<bool()> gameQuitRequest;
+  std::function<void()> processMessages;
+  std::function<void()> keepAwakeSend;  // the synthetic nudge of MainKeepAwake
+};
+void MainTestSetServices(const mainLoopServices& services);
+// Puts the launcher's flags into the running condition (or out of it).
+void MainTestSetRunning(bool running);
+bool MainIsPaused();
+bool MainCloseRequested();
+int32_t MainPausedState();
+
+// The launcher picture: 360 x 405 pixels, 0xAARRGGBB, top row first.
+std::vector<uint32_t> MainLauncherPicture(int& width, int& height);

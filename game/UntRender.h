@@ -1,0 +1,53 @@
+// UntRender: the render windows, one per rendering display of the game.
+//
+// A render form is an OpenGL window that the launcher creates and registers
+// with the display module. It sits on one monitor (an invalid index falls back
+// to the primary, and the fallback is what is stored), switches between a
+// centred dialog-style window of a given client size and a borderless window
+// covering its monitor, hides the system cursor unless "-winmouse" is given,
+// turns a user's close into a quit request while its display lives, and hides
+// the launcher when it is first activated.
+//
+// Forms are named by their window's id. Placement is a pure function of the
+// monitor rectangles, so it is tested without a window.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platformVideo.h"
+
+// Where a form goes: the window's client position and whether it has a frame.
+struct renderPlacement {
+  int x = 0, y = 0;
+  bool bordered = true;
+};
+
+// Windowed: centred on the monitor, (monitor size - size) / 2 truncated toward
+// zero, plus the monitor's origin. Full screen: the monitor's origin.
+renderPlacement RenderFormPlace(const PlatformRect& monitor, bool fullscreen, int width, int height);
+// The monitor a form may use: the index when valid, else the primary, with the
+// error line of an invalid index.
+int RenderFormMonitorChoose(int index, int monitorCount, int primary);
+
+// A new, hidden form; 0 when no window could be made.
+int RenderFormCreate(const std::string& caption);
+void RenderFormDestroy(int form);
+bool RenderFormExists(int form);
+void RenderFormShow(int form);
+// First activation: hides the launcher; activated := true.
+void RenderFormActivate(int form);
+bool RenderFormActivated(int form);
+// True when the form may close; while its display lives the close is
+// refused and a quit is requested instead.
+bool RenderFormCloseQuery(int form);
+void RenderFormSetDisplayId(int form, int32_t id);
+int32_t RenderFormGetDisplayId(int form);
+void RenderFormSetMonitor(int form, int index);
+int RenderFormGetMonitor(int form);
+void RenderFormSetResolution(int form, bool fullscreen, int width, int height);
+void RenderFormSetFullscreen(int form);
+void RenderFormSetWindowed(int form);
+// The stored client size.
+void RenderFormGetClientSize(int form, int& width, int& height);

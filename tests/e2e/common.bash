@@ -1,0 +1,50 @@
+# Shared by the end-to-end scripts: a private X server, a throw-away HOME and
+# the sanitizer settings for the game executable.
+#
+# Usage: source common.bash; e2e_start <executable>
+# Sets GAME, WORK (temporary folder, removed at exit), DISPLAY, HOME, LOGFILE
+# (the game's results.log), ARTEFACTS (<build>/artefacts/).
+
+e2e_fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Stops the X server and removes the work folder; keeps the exit status.
+e2e_stop() {
+  local status=$?
+  kill "$XVFB_PID" 2>/dev/null || true
+  wait "$XVFB_PID" 2>/dev/null || true
+  rm -rf "$WORK"
+  exit $status
+}
+
+e2e_start() {
+  GAME=$(readlink -f "$1")
+  [[ -x "$GAME" ]] || e2e_fail "no executable at $1"
+  HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+  WORK=$(mktemp -d /tmp/pallwick-e2e-XXXXXX)
+  ARTEFACTS="${PALLWICK_BUILD_DIR:-$WORK}/artefacts"
+  mkdir -p "$ARTEFACTS" "$WORK/home"
+  # Xvfb picks a free display number and writes it to the pipe.
+  exec {displayfd}<> <(:)
+  Xvfb -displayfd "$displayfd" -screen 0 1920x1080x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  trap e2e_stop EXIT
+  local number=""
+  read -r -t 20 -u "$displayfd" number || e2e_fail "Xvfb did not start"
+  export DISPLAY=":$number"
+  export HOME="$WORK/home"
+  unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_DESKTOP_DIR XDG_PICTURES_DIR
+  export LIBGL_ALWAYS_SOFTWARE=1
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:exitcode=23"
+  export LSAN_OPTIONS="suppressions=$HERE/../lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  LOGFILE="$HOME/.local/share/Pallwick/results.log"
+}
+
+# The line must appear in the file exactly (CR LF line ends are allowed).
+e2e_expect_line() {
+  local file=$1 line=$2
+  tr -d '\r' <"$file" | grep -qxF -- "$line" || e2e_fail "missing line in $(basename "$file"): $line"
+}

@@ -1,0 +1,396 @@
+// The game shell and the launcher's loop without a window system: placement,
+// mode search, settings, and the loop's decisions over fake flags and ticks.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+#include "UntGame.h"
+#include "displaySupport.h"
+#include "UntMain.h"
+#include "UntRender.h"
+#include "fwkGraphics.h"
+#include "fwkIni.h"
+#include "fwkLog.h"
+#include "fwkState.h"
+#include "platform.h"
+#include "testSupport.h"
+
+namespace {
+
+class GameShell : public ::testing::Test {
+ protected:
+  void start(std::vector<std::string> params = {}) {
+    folder_ = std::make_unique<TestFolder>(params);
+    CoreStart();
+  }
+  void TearDown() override {
+    MainTestSetServices({});
+    MainTestSetRunning(false);
+    GraphicsTestSetMonitorBackend(nullptr);
+    GameTestSetDesktopModeSource(nullptr);
+    if (folder_) {
+      GraphicsFinal();
+      IniSettingsFree();
+      StateFreeAll();
+      CoreStop();
+    }
+    folder_.reset();
+  }
+  std::string logText() { return FileText(folder_->dataFolder() + "results.log"); }
+
+  std::unique_ptr<TestFolder> folder_;
+};
+
+// --- render windows ------------------------------------------------------------
+
+TEST(RenderPlacement, WindowedIsCentredAndFullScreenCoversTheMonitor) {
+  struct Case {
+    PlatformRect monitor;
+    bool fullscreen;
+    int w, h;
+    int x, y;
+    bool bordered;
+  } cases[] = {
+      {{0, 0, 1920, 1080}, false, 1280, 720, 320, 180, true},
+      {{1920, 0, 1920, 1080}, false, 1280, 720, 2240, 180, true},
+      {{0, 0, 1280, 720}, false, 1280, 720, 0, 0, true},
+      {{-1024, 100, 1024, 768}, false, 800, 600, -912, 184, true},
+      // A window larger than its monitor: halves truncate toward zero.
+      {{0, 0, 800, 600}, false, 1281, 721, -240, -60, true},
+      {{1920, 0, 1920, 1080}, true, 1920, 1080, 1920, 0, false},
+  };
+  for (const Case& c : cases) {
+    renderPlacement p = RenderFormPlace(c.monitor, c.fullscreen, c.w, c.h);
+    EXPECT_EQ(p.x, c.x) << c.monitor.x << " " << c.w;
+    EXPECT_EQ(p.y, c.y) << c.monitor.x << " " << c.w;
+    EXPECT_EQ(p.bordered, c.bordered);
+  }
+}
+
+TEST_F(GameShell, InvalidMonitorFallsBackToThePrimaryAndSaysSo) {
+  start();
+  EXPECT_EQ(RenderFormMonitorChoose(1, 2, 0), 1);
+  EXPECT_EQ(logText().find("SetMonitor"), std::string::npos);
+  struct Case {
+    int index, count;
+  } cases[] = {{2, 2}, {-1, 2}, {0, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(RenderFormMonitorChoose(c.index, c.count, 0), 0);
+    EXPECT_NE(logText().find("Error: renderForm.SetMonitor - Invalid monitor ID \"" + std::to_string(c.index) +
+                             "\".  Defaulting to primary monitor.\r\n"),
+              std::string::npos);
+  }
+}
+
+TEST(LauncherPicture, IsTheLaunchersSizeAndOpaque) {
+  int w = 0, h = 0;
+  std::vector<uint32_t> pixels = MainLauncherPicture(w, h);
+  EXPECT_EQ(w, 360);
+  EXPECT_EQ(h, 405);
+  ASSERT_EQ(pixels.size(), 360u * 405u);
+  for (uint32_t p : pixels) ASSERT_EQ(p >> 24, 0xffu);
+  // Kept for a person to look at.
+  std::string ppm = "P6\n360 405\n255\n";
+  for (uint32_t p : pixels) {
+    ppm += static_cast<char>((p >> 16) & 0xff);
+    ppm += static_cast<char>((p >> 8) & 0xff);
+    ppm += static_cast<char>(p & 0xff);
+  }
+  if (FILE* f = std::fopen((TestArtefactFolder() + "launcher.ppm").c_str(), "wb")) {
+    std::fwrite(ppm.data(), 1, ppm.size(), f);
+    std::fclose(f);
+  }
+}
+
+// --- mode search -----------------------------------------------------------------
+
+struct ModeCase {
+  std::vector<displayMode> modes;
+  displayMode wanted, desktop;
+  int32_t width, height;
+  const char* found;
+};
+
+TEST_F(GameShell, ModeSearchFallsBackInItsOrder) {
+  start({"-trace"});
+  std::vector<displayMode> listed;
+  graphicsMonitorBackend b;
+  b.count = [] { return 1; };
+  b.device = [](int32_t m) { return m == 0; };
+  b.mode = [&listed](int32_t, int32_t n, displayMode& out) {
+    if (n < 0 || static_cast<size_t>(n) >= listed.size()) return false;
+    out = listed[static_cast<size_t>(n)];
+    return true;
+  };
+  GraphicsTestSetMonitorBackend(&b);
+  const displayMode ini{1600, 900, 32, 0}, desktop{1920, 1080, 32, 0};
+  ModeCase cases[] = {
+      {{{1920, 1080, 32, 0}, {1600, 900, 32, 0}}, ini, desktop, 1600, 900, "Found INI resolution."},
+      {{{1920, 1080, 32, 0}, {1280, 720, 32, 0}}, ini, desktop, 1920, 1080, "Found desktop resolution."},
+      {{{1280, 720, 32, 0}, {1600, 900, 16, 0}}, ini, desktop, 1280, 720, "Found designed resolution."},
+      {{{800, 600, 32, 0}, {1280, 720, 16, 0}}, ini, desktop, 800, 600, "Found basic fallback resolution."},
+      {{{1024, 768, 32, 0}}, ini, desktop, 0, 0, nullptr},
+  };
+  for (const ModeCase& c : cases) {
+    listed = c.modes;
+    GraphicsMonitorsEnumerate();
+    std::string before = logText();
+    displayMode m = GameFindDisplayMode(0, c.wanted, c.desktop);
+    std::string added = logText().substr(before.size());
+    EXPECT_EQ(m.width, c.width);
+    EXPECT_EQ(m.height, c.height);
+    EXPECT_NE(added.find("GameInitDisplay - Searching for 1600x900 ini resolution.\r\n"), std::string::npos);
+    if (c.found) EXPECT_NE(added.find(std::string("GameInitDisplay - ") + c.found + "\r\n"), std::string::npos);
+    else EXPECT_NE(added.find("GameInitDisplay - Searching for 800x600 basic fallback resolution.\r\n"),
+                   std::string::npos);
+  }
+}
+
+TEST_F(GameShell, DesktopModeDefaultsWhenUnreadable) {
+  start();
+  GameTestSetDesktopModeSource([](int32_t, displayMode&) { return false; });
+  displayMode m;
+  EXPECT_FALSE(GameDesktopMode(0, m));
+  EXPECT_EQ(m.width, 1280);
+  EXPECT_EQ(m.height, 720);
+  EXPECT_EQ(m.bitsPerPixel, 32);
+  GameTestSetDesktopModeSource([](int32_t, displayMode& out) {
+    out = {0, 1080, 32, 0};
+    return true;
+  });
+  EXPECT_FALSE(GameDesktopMode(0, m));
+  EXPECT_EQ(m.width, 1280);
+  GameTestSetDesktopModeSource([](int32_t, displayMode& out) {
+    out = {2560, 1440, 32, 0};
+    return true;
+  });
+  EXPECT_TRUE(GameDesktopMode(0, m));
+  EXPECT_EQ(m.width, 2560);
+}
+
+// --- settings ------------------------------------------------------------------------
+
+TEST_F(GameShell, SettingsDefaultsWithoutAFile) {
+  start();
+  GameSettingsLoad();
+  GameSettingsRead();
+  struct Case {
+    gameSetting which;
+    int32_t value;
+  } cases[] = {{gameSetting::Configured, 0},   {gameSetting::ControlMode, 1},       {gameSetting::Hand, 2},
+               {gameSetting::ShowPointer, 1},  {gameSetting::ShowFlyovers, 1},      {gameSetting::ShowTips, 1},
+               {gameSetting::ShowHotspots, 1}, {gameSetting::ShowSpeechBubbles, 1}, {gameSetting::SpeechBubbleSpeed, 100}};
+  for (const Case& c : cases) EXPECT_EQ(GameSettingGet(c.which), c.value) << static_cast<int>(c.which);
+  EXPECT_TRUE(GameListGet(gameList::Achievements).empty());
+}
+
+TEST_F(GameShell, SettingsAreReadAndWrittenBack) {
+  start();
+  // Ini text ends its lines with CR LF.
+  folder_->write("user/Pallwick/settings.dat",
+                 "[Controls]\r\nConfigured=Yes\r\nHand=1\r\nShow Tips=No\r\n"
+                 "[Audio]\r\nSpeech Bubble Speed=250\r\n"
+                 "[Achievements]\r\nCount=3\r\nAchievement1=First\r\nAchievement2=\r\nAchievement3=Third\r\n"
+                 "[Special Features]\r\nCount=2147483647\r\nSpecialFeature1=Art\r\nSpecialFeature2=Music\r\n");
+  GameSettingsLoad();
+  auto t0 = std::chrono::steady_clock::now();
+  GameSettingsRead();
+  // A hostile Count is capped by the section's keys: no billions of look-ups.
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+  EXPECT_TRUE(GameSettingGetBool(gameSetting::Configured));
+  EXPECT_EQ(GameSettingGet(gameSetting::Hand), 1);
+  EXPECT_FALSE(GameSettingGetBool(gameSetting::ShowTips));
+  EXPECT_EQ(GameSettingGet(gameSetting::SpeechBubbleSpeed), 250);
+  EXPECT_EQ(GameListGet(gameList::Achievements), (std::vector<std::string>{"First", "Third"}));
+  EXPECT_EQ(GameListGet(gameList::SpecialFeatures), (std::vector<std::string>{"Art", "Music"}));
+
+  GameListAdd(gameList::Collectibles, "Coin");
+  GameSettingSet(gameSetting::ShowTips, 1);
+  GameSettingsSave();
+  IniSettingsSave();
+  std::string text = folder_->read("user/Pallwick/settings.dat");
+  for (const char* line : {"Show Tips=Yes", "Configured=Yes", "Fullscreen=No", "[Collectibles]", "Collectible1=Coin",
+                           "Achievement1=First", "Achievement2=Third", "Speech Bubble Speed=250"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  // The lists keep their order through another run.
+  IniSettingsFree();
+  GameSettingsLoad();
+  GameSettingsRead();
+  EXPECT_EQ(GameListGet(gameList::Achievements), (std::vector<std::string>{"First", "Third"}));
+  EXPECT_EQ(GameListGet(gameList::Collectibles), (std::vector<std::string>{"Coin"}));
+}
+
+// --- quit requests and frames ----------------------------------------------------------
+
+void registerStates(std::vector<stateId> ids) {
+  for (stateId id : ids) StateSetEnter(id, [](stateId) {});
+}
+
+TEST_F(GameShell, QuitRequestGoesToTheQuitPageOnce) {
+  start();
+  registerStates({2, 3, 16, 17});
+  StateChange(3);
+  EXPECT_FALSE(GameQuitRequest());
+  EXPECT_EQ(StateGetCurrent(), 17);
+  EXPECT_FALSE(GameQuitRequest());
+  EXPECT_EQ(StateGetCurrent(), 17);
+  for (stateId end : {16, 2}) {
+    StateChange(end);
+    EXPECT_TRUE(GameQuitRequest());
+    EXPECT_FALSE(GameFrame());
+  }
+}
+
+TEST_F(GameShell, FrameWithoutVSyncSleepsOutTenMilliseconds) {
+  start();
+  int updates = 0;
+  StateSetUpdate(3, [&updates] { ++updates; });
+  StateChange(3);
+  GameTestSetPacing(0, true);  // vsync wanted, none in effect (no context)
+  std::clock_t cpu0 = std::clock();
+  auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < 10; ++i) EXPECT_TRUE(GameFrame());
+  auto wall = std::chrono::steady_clock::now() - t0;
+  double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC;
+  EXPECT_EQ(updates, 10);
+  EXPECT_GE(wall, std::chrono::milliseconds(90));
+  // A sleep, not a spin: the frames cost far less CPU than wall time.
+  EXPECT_LT(cpuMs, 40.0);
+}
+
+// --- the loop's decisions ---------------------------------------------------------------
+
+class LoopDecisions : public GameShell {
+ protected:
+  void SetUp() override {
+    start();
+    registerStates({3, 17});
+    StateChange(3);
+    mainLoopServices s;
+    s.minimized = [this] { return minimized; };
+    s.active = [this] { return active; };
+    s.gameFrame = [this] {
+      ++frames;
+      return true;
+    };
+    s.gameQuitRequest = [this] {
+      ++quitRequests;
+      StateChange(17);
+      return false;
+    };
+    s.processMessages = [this] { ++pumps; };
+    s.keepAwakeSend = [this] { ++nudges; };
+    MainTestSetServices(s);
+    MainTestSetRunning(true);
+    PlatformTestSetTickSource([this] { return tick; });
+  }
+  bool minimized = false, active = true;
+  int frames = 0, quitRequests = 0, pumps = 0, nudges = 0;
+  uint32_t tick = 50000;
+};
+
+TEST_F(LoopDecisions, MinimisedPausesAndRunsNoFrame) {
+  minimized = true;
+  EXPECT_FALSE(MainLoopPass());
+  EXPECT_TRUE(MainIsPaused());
+  EXPECT_TRUE(StateIsPaused());
+  EXPECT_EQ(frames, 0);
+  EXPECT_EQ(pumps, 1);
+  // A close request waits while minimised.
+  MainFormClose();
+  MainLoopPass();
+  EXPECT_EQ(quitRequests, 0);
+  EXPECT_TRUE(MainCloseRequested());
+  minimized = false;
+  MainLoopPass();
+  EXPECT_EQ(quitRequests, 1);
+  EXPECT_EQ(frames, 0);
+  EXPECT_FALSE(MainIsPaused());
+}
+
+TEST_F(LoopDecisions, InactiveKeepsFramesRunningWithTheClockStopped) {
+  active = false;
+  MainLoopPass();
+  MainLoopPass();
+  EXPECT_EQ(frames, 2);
+  EXPECT_TRUE(MainIsPaused());
+  uint32_t t = StateGetTime(3);
+  tick += 500;
+  EXPECT_EQ(StateGetTime(3), t);
+  active = true;
+  MainLoopPass();
+  EXPECT_FALSE(MainIsPaused());
+  tick += 500;
+  EXPECT_EQ(StateGetTime(3), t + 500);
+}
+
+TEST_F(LoopDecisions, SecondCloseIsRefusedToo) {
+  EXPECT_FALSE(MainFormClose());
+  EXPECT_FALSE(MainFormClose());
+  EXPECT_TRUE(MainCloseRequested());
+  MainLoopPass();
+  EXPECT_EQ(quitRequests, 1);
+  EXPECT_FALSE(MainCloseRequested());
+  MainLoopPass();
+  EXPECT_EQ(frames, 1);
+}
+
+TEST_F(LoopDecisions, ResumeRestartsThePausedStateEvenAfterAChange) {
+  active = false;
+  MainLoopPass();  // pauses state 3
+  EXPECT_EQ(MainPausedState(), 3);
+  MainFormClose();
+  MainLoopPass();  // the quit page (17) while paused
+  EXPECT_EQ(StateGetCurrent(), 17);
+  active = true;
+  MainLoopPass();
+  EXPECT_FALSE(StateIsPausedState(3));
+  StateChange(3);  // "Don't quit": the in-game clock runs again
+  uint32_t t = StateGetTime(3);
+  tick += 100;
+  EXPECT_EQ(StateGetTime(3), t + 100);
+}
+
+TEST_F(LoopDecisions, AStateAlreadyPausedStaysPaused) {
+  StatePause();
+  active = false;
+  MainLoopPass();
+  active = true;
+  MainLoopPass();
+  EXPECT_FALSE(MainIsPaused());
+  EXPECT_TRUE(StateIsPaused());
+}
+
+TEST_F(LoopDecisions, KeepAwakeEveryTenSeconds) {
+  tick = 5000;  // less than ten seconds of uptime: no nudge yet
+  MainLoopPass();
+  EXPECT_EQ(nudges, 0);
+  tick = 10001;
+  MainLoopPass();
+  EXPECT_EQ(nudges, 1);
+  tick += 10000;
+  MainLoopPass();
+  EXPECT_EQ(nudges, 1);
+  tick += 1;
+  MainLoopPass();
+  EXPECT_EQ(nudges, 2);
+  active = false;
+  tick += 20000;
+  MainLoopPass();
+  EXPECT_EQ(nudges, 2);
+}
+
+TEST_F(LoopDecisions, LoopEndsWhenTheFrameSaysSo) {
+  mainLoopServices s;
+  s.minimized = [] { return false; };
+  s.active = [] { return true; };
+  s.gameFrame = [] { return false; };
+  s.processMessages = [] {};
+  MainTestSetServices(s);
+  EXPECT_TRUE(MainLoopPass());
+}
+
+}  // namespace
