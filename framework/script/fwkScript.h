@@ -1,0 +1,219 @@
+// fwkScript: compiled scripts, the interpreter that runs them on cooperative
+// threads, and the registries through which the application offers routines.
+//
+// Script table. Scripts are held in creation order, which is ascending id
+// order; ids grow from 1 and are never reused, so a script's position never
+// exceeds id - 1 (lookups guess that position, then bisect). A script owns its
+// root "<hierarchy>", its objects (in file order) and its threads; thread 0 is
+// the main thread and lives as long as the script.
+//
+// Loading (ScriptLoad -> ScriptFileLoad), in this order: version (30 and above
+// refused), routine names, objects (for each: pump, type, name, create, put
+// under the root, Read), linking (every object that is not a Display moves
+// under the first Display; children sorted; camera views wired; the root's
+// children sorted), listener byte and address, code; then every object
+// compiles (pumping between objects), anchors are captured over the whole tree
+// and the main thread runs from address 0 before ScriptLoad returns. What the
+// main code leaves on its stack are the script's globals. The pump is a hook
+// that the application sets (audio streams and window messages), so that a
+// long load keeps music playing and the window answering; it must not load
+// scripts itself.
+//
+// Interpreter (fwkScriptVM.cpp). Values are typed (fwkScriptParameter.h);
+// operands address the thread's stack relative to its frame base. Any fault
+// (bad operand, index, address, opcode, routine result) ends the thread
+// silently. WAIT suspends a thread with its PC and run state; FORK clones the
+// thread into a new waiting one. Native routines may load and unload scripts
+// and resume threads while a thread runs, so the interpreter finds its script
+// and thread again by id after every call out, and a script unloaded while it
+// executes is taken out of the table at once but freed only when the last
+// interpreter loop on it has returned.
+//
+// Registries (fwkScriptRoutines.cpp): routines (standalone functions, object
+// functions and render procedures in one registry), application-object hit
+// tests, application-object drawing, and animate routines (nothing registers
+// into the last; it stays empty). Names are upper-cased; the first match wins;
+// a duplicate is refused. Routines read their arguments at frame base - n and
+// write results there; they never pop.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fwkScriptObjects.h"
+#include "fwkScriptParameter.h"
+
+using scriptID = int32_t;
+using threadID = int32_t;
+
+// The highest compiled-script format version the loader reads.
+constexpr int32_t scriptVersionSupported = 29;
+// Built-in routines are numbered 0 to this.
+constexpr int32_t scriptSystemRoutineLast = 52;
+
+// Opcodes: bits 0 to 5 of the opcode byte; bit 6 marks operand A as a
+// variable reference, bit 7 operand B.
+enum scriptOpcode : uint8_t {
+  scriptOpRet = 0,       // none          return, or end the thread at the top level
+  scriptOpCall = 1,      // addr          push {next, base}; base := stack length
+  scriptOpNot = 5,       // A(var)        complement / negation / "TRUE" "FALSE"
+  scriptOpJmp = 10,      // addr
+  scriptOpJne = 11,      // A B addr      compare in A's type, B converted
+  scriptOpJe = 12,
+  scriptOpJge = 13,
+  scriptOpJl = 14,
+  scriptOpJg = 15,
+  scriptOpJle = 16,
+  scriptOpMov = 17,      // A B(var)      B := A (converted to B's type)
+  scriptOpAdd = 18,      // A B(var)      B := B op A, keeping B's type
+  scriptOpSub = 19,
+  scriptOpAnd = 20,
+  scriptOpOr = 21,
+  scriptOpMul = 22,
+  scriptOpDiv = 23,
+  scriptOpMod = 24,
+  scriptOpPush = 25,     // A             push a copy of A
+  scriptOpPop = 26,      // none          drop the top; empty stack faults
+  scriptOpCallApp = 31,  // u16 routine   native routine by name
+  scriptOpCallSys = 32,  // u16 number    built-in routine 0 to 52
+  scriptOpSetProp = 33,  // u16 obj, u8 attr, [index], A
+  scriptOpGetProp = 34,  // u16 obj, u8 attr, [index]  pushes the attribute
+  scriptOpNop = 35,
+  scriptOpWait = 36,     // suspend until resumed
+  scriptOpFork = 37,     // addr          new waiting thread continues after FORK
+};
+constexpr uint8_t scriptOpcodeMask = 0x3F;
+constexpr uint8_t scriptOperandAVariable = 0x40;
+constexpr uint8_t scriptOperandBVariable = 0x80;
+// Immediate operand type bytes.
+enum scriptImmediateType : uint8_t { scriptImmInteger = 0, scriptImmBoolean = 1, scriptImmString = 2 };
+// Variable reference modes: absolute n (any other mode), base - n, base + n.
+enum scriptVariableMode : uint8_t { scriptVarAbsolute = 0, scriptVarBelowBase = 1, scriptVarAboveBase = 2 };
+// Index operand modes.
+enum scriptIndexMode : uint8_t {
+  scriptIndexStack = 0, scriptIndexBelowBase = 1, scriptIndexAboveBase = 2, scriptIndexImmediate = 3
+};
+
+// --- module ------------------------------------------------------------------
+
+void ScriptInit();
+void ScriptFinal();
+
+// Called before each object is read and compiled during a load.
+using scriptPumpProcedure = void (*)();
+void ScriptLoadPumpSet(scriptPumpProcedure pump);
+
+// --- scripts -----------------------------------------------------------------
+
+scriptID ScriptLoad(const std::string& fileName);
+void ScriptUnload(scriptID id);
+scriptID ScriptCreate();
+bool ScriptFileLoad(scriptID id, const std::string& fileName);
+bool ScriptAssetsCompile(int32_t scriptPosition);
+int32_t ScriptIndexGet(scriptID id);
+int32_t ScriptCount();
+TScriptObject* ScriptObjectFind(int32_t scriptPosition, const std::string& name);
+
+// Read-only views for the engine's other parts and for tests; none or empty
+// for a position not in the table.
+scriptID ScriptIdGet(int32_t scriptPosition);
+int32_t ScriptVersionGet(scriptID id);
+std::string ScriptFileNameGet(scriptID id);
+std::vector<std::string> ScriptRoutineNamesGet(scriptID id);
+int32_t ScriptObjectCount(scriptID id);
+TScriptObject* ScriptObjectGet(scriptID id, int32_t index);
+TScriptObject* ScriptRootGet(scriptID id);
+bool ScriptListenerPresent(scriptID id);
+int32_t ScriptListenerAddressGet(scriptID id);
+int32_t ScriptCodeSizeGet(scriptID id);
+
+// --- threads -------------------------------------------------------------------
+
+bool ScriptIsRunning(scriptID id);
+bool ScriptIsWaiting(scriptID id);
+// -1 is the main thread; -1 when absent.
+int32_t ScriptThreadIndexGet(int32_t scriptPosition, threadID thread);
+int32_t ScriptThreadCount(scriptID id);
+threadID ScriptThreadIdGet(scriptID id, int32_t threadPosition);
+bool ScriptThreadIsWaiting(scriptID id, threadID thread);
+bool ScriptThreadIsRunning(scriptID id, threadID thread);
+// The thread's stack, bottom first (empty when absent).
+std::vector<scriptValue> ScriptThreadStackGet(scriptID id, threadID thread);
+int32_t ScriptThreadFrameBaseGet(scriptID id, threadID thread);
+
+int32_t ScriptThreadAdd(int32_t scriptPosition);
+void ScriptThreadRemove(int32_t scriptPosition, int32_t threadPosition);
+// Refused while the thread waits: running, base := stack length, call stack
+// emptied, then executes from pc.
+bool ScriptThreadStart(int32_t scriptPosition, int32_t threadPosition, int32_t pc);
+// Nothing while the current application state is paused, for an unknown
+// script or thread, or a thread that does not wait.
+void ScriptThreadResume(scriptID id, threadID thread);
+bool ScriptStackGet(int32_t scriptPosition, int32_t threadPosition, int32_t index, scriptValue& value);
+bool ScriptStackPush(int32_t scriptPosition, int32_t threadPosition, const scriptValue& value);
+bool ScriptStackPop(int32_t scriptPosition, int32_t threadPosition);
+
+// Listener events: pushes the name and the code on the main thread, runs the
+// listener, pops both. Dropped while the main thread waits or runs, or when
+// the script has no listener. ScriptEventSend upper-cases the name.
+void ScriptEventSend(scriptID id, int32_t code, const std::string& name);
+void ScriptEventSendAsIs(scriptID id, int32_t code, const std::string& name);
+// One pass over the threads after the main one: each is resumed; one that is
+// then neither waiting nor running is removed. Threads added during the pass
+// run in it. Nothing while the current state is paused.
+void ScriptThreadsProcess(scriptID id);
+
+// --- built-in routines -----------------------------------------------------------
+
+// A built-in routine: (script id, thread id) -> 1 to go on.
+using scriptSystemRoutine = int32_t (*)(scriptID script, threadID thread);
+// Installs the routine for a number 0 to 52; false otherwise.
+bool ScriptSystemRoutineSet(int32_t number, scriptSystemRoutine routine);
+// 0 for a number above 52 or an unknown script or thread; a number without a
+// routine does nothing and gives 1.
+int32_t ScriptSystemRoutineRun(int32_t scriptPosition, int32_t threadPosition, int32_t number);
+
+// --- registries ----------------------------------------------------------------
+
+using scriptAppRoutine = int32_t (*)(scriptID script, threadID thread);
+// The object-function kind: code called with its data.
+struct scriptAppObjectFunction {
+  int32_t (*code)(void* data, scriptID script, threadID thread) = nullptr;
+  void* data = nullptr;
+};
+enum scriptRoutineKind : int32_t {
+  scriptRoutineFunction = 0, scriptRoutineObjectFunction = 1, scriptRoutineRenderProcedure = 2
+};
+
+bool ScriptAppRoutineRegister(const std::string& name, scriptAppRoutine routine);
+bool ScriptAppRenderRoutineRegister(const std::string& name, scriptAppRenderProcedure procedure);
+bool ScriptAppObjInObjectRegister(const std::string& name, scriptAppObjInObjectFunction function);
+bool ScriptAppObjRenderRegister(const std::string& name, scriptAppObjRenderProcedure procedure);
+
+int32_t ScriptRoutineFind(const std::string& name);
+int32_t ScriptAppObjRoutineInObjectFind(const std::string& name);
+int32_t ScriptAppObjRoutineRenderFind(const std::string& name);
+int32_t ScriptAppObjRoutineAnimateFind(const std::string& name);
+// Entries by position (kind -1 / none outside the registry).
+int32_t ScriptRoutineKindGet(int32_t index);
+scriptAppRenderProcedure ScriptRoutineRenderProcedureGet(int32_t index);
+scriptAppObjInObjectFunction ScriptAppObjRoutineInObjectGet(int32_t index);
+scriptAppObjRenderProcedure ScriptAppObjRoutineRenderGet(int32_t index);
+scriptAppObjRenderProcedure ScriptAppObjRoutineAnimateGet(int32_t index);
+
+int32_t ScriptAppRoutineRun(int32_t scriptPosition, int32_t threadPosition, uint16_t routineIndex);
+
+// --- parameters ------------------------------------------------------------------
+// Argument n is at frame base - n. Gets give false, 0 or "" and sets give 0
+// for an unknown script or thread, a waiting thread or a position outside the
+// stack.
+
+bool ScriptParameterGetBoolean(scriptID script, threadID thread, int32_t n);
+int32_t ScriptParameterGetInteger(scriptID script, threadID thread, int32_t n);
+std::string ScriptParameterGetString(scriptID script, threadID thread, int32_t n);
+int32_t ScriptParameterSetBoolean(scriptID script, threadID thread, int32_t n, bool value);
+int32_t ScriptParameterSetInteger(scriptID script, threadID thread, int32_t n, int32_t value);
+int32_t ScriptParameterSetString(scriptID script, threadID thread, int32_t n, const std::string& value);
+bool ScriptParameterGet(int32_t scriptPosition, int32_t threadPosition, int32_t n, scriptValue& value);
+bool ScriptParameterSet(int32_t scriptPosition, int32_t threadPosition, int32_t n, const scriptValue& value);

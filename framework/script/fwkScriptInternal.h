@@ -1,0 +1,85 @@
+// fwkScriptInternal: the records shared by the files of the fwkScript module
+// (fwkScript.cpp, fwkScriptVM.cpp, fwkScriptRoutines.cpp). Nothing outside the
+// module includes this header.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fwkScript.h"
+
+struct scriptCallFrame {
+  int32_t returnAddress = 0;
+  int32_t savedBase = 0;
+};
+
+// The interpreter's run state: the instruction being executed and the calls.
+struct scriptRunData {
+  uint8_t opcode = 0;
+  bool aIsVariable = false;
+  bool bIsVariable = false;
+  std::vector<scriptCallFrame> jumpList;
+};
+
+struct scriptThread {
+  threadID id = 0;
+  uint8_t waiting = 0;
+  int32_t savedPC = 0;
+  scriptRunData savedRun;
+  std::vector<scriptValue> stack;
+  int32_t frameBase = 0;
+  uint8_t running = 0;
+};
+
+// The object under the mouse and the name its events carry; {-1, ""} is none.
+struct eventObject {
+  int32_t index = -1;
+  std::string name;
+};
+
+struct script {
+  scriptID id = 0;
+  std::string fileName;
+  int32_t version = 0;
+  std::vector<std::string> routineNames;
+  std::vector<uint8_t> code;
+  int32_t listenerAddress = 0;
+  uint8_t listenerPresent = 0;
+  std::vector<std::unique_ptr<TScriptObject>> objects;
+  std::unique_ptr<TScriptObject> root;
+  eventObject pressed;
+  eventObject hover;
+  uint8_t sliderDrag = 0;
+  int32_t lastMouseX = 0;
+  int32_t lastMouseY = 0;
+  uint32_t nextTick = 0;
+  std::vector<scriptThread> threads;
+
+  // Interpreter loops and loads under way on this script; while it is above
+  // 0 an unload only takes the script out of the table.
+  int32_t busy = 0;
+  bool unloaded = false;
+};
+
+namespace scriptModule {
+// The script at a table position, none outside the table.
+script* At(int32_t position);
+// The script of an id, none when it is not in the table.
+script* Find(scriptID id);
+// Thread position by id within a script (-1 is the main thread), -1 if absent.
+int32_t ThreadPosition(const script& s, threadID thread);
+threadID NextThreadId();
+// Keeps a script alive while code runs on it; the last one out frees a script
+// that was unloaded meanwhile.
+void BusyEnter(script& s);
+void BusyLeave(script& s);
+// Runs the interpreter on a thread from pc with the given run state.
+void ThreadExecute(script& s, int32_t threadPosition, int32_t pc, scriptRunData run);
+// The application state's pause flag.
+bool StatePaused();
+// Empties the registries and the built-in table (module start).
+void RoutinesReset();
+void ThreadCounterReset();
+}  // namespace scriptModule

@@ -1,0 +1,343 @@
+// fwkScriptObjects: the base class, the tree operations and the shared
+// readers. The classes' own records are read in fwkScriptObjectsRead.cpp.
+#include "fwkScriptObjects.h"
+
+#include "fwkLog.h"
+#include "fwkUtilities.h"
+
+namespace {
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+}  // namespace
+
+void ScriptObjectEntriesSort(std::vector<scriptObjectEntry>& entries) {
+  const size_t n = entries.size();
+  for (size_t pass = 1; pass < n; ++pass) {
+    bool swapped = false;
+    for (size_t i = 0; i + pass < n; ++i)
+      if (entries[i + 1].order < entries[i].order) {
+        std::swap(entries[i], entries[i + 1]);
+        swapped = true;
+      }
+    if (!swapped) break;
+  }
+}
+
+int32_t ScriptFileBytesLeft(dataFileId file) {
+  int32_t size = DataFileGetSize(file), position = DataFileGetPosition(file);
+  return size > position && position >= 0 ? size - position : 0;
+}
+
+void ScriptFileReadString(dataFileId file, std::string& value, int32_t& status) {
+  status = 0;
+  uint8_t length;
+  if (!DataFileReadU8(file, length)) return;
+  if (length == 0) {
+    value.clear();
+    status = 1;
+    return;
+  }
+  char buffer[256];
+  if (!DataFileReadExact(file, buffer, length)) return;
+  value.assign(buffer, length);
+  status = 1;
+}
+
+// --- TScriptObject -------------------------------------------------------------------
+
+TScriptObject::TScriptObject(const std::string& name, const std::string& scriptFile, int32_t type)
+    : name_(UtilUpperCase(name)), scriptFile_(scriptFile), type_(type) {}
+
+TScriptObject::~TScriptObject() = default;
+
+void TScriptObject::AnchorsCapture(int32_t, int32_t) {
+  marginLeft_ = marginRight_ = marginTop_ = marginBottom_ = 0;
+}
+
+bool TScriptObject::Animate() { return false; }
+
+std::optional<TScriptParameter> TScriptObject::AttributeGetIndexed(uint8_t, int32_t) { return std::nullopt; }
+
+void TScriptObject::AttributeSetIndexed(uint8_t, int32_t, const TScriptParameter*) {}
+
+std::optional<TScriptParameter> TScriptObject::AttributeGet(uint8_t id) {
+  switch (id) {
+    case scriptAttributeAnchorLeft: return TScriptParameter::CreateBoolean(anchorLeft_);
+    case scriptAttributeAnchorRight: return TScriptParameter::CreateBoolean(anchorRight_);
+    case scriptAttributeAnchorTop: return TScriptParameter::CreateBoolean(anchorTop_);
+    case scriptAttributeAnchorBottom: return TScriptParameter::CreateBoolean(anchorBottom_);
+    case scriptAttributeOrder: return TScriptParameter::CreateInteger(order_);
+    default: return std::nullopt;
+  }
+}
+
+void TScriptObject::AttributeSet(uint8_t id, const TScriptParameter* value) {
+  if (!value) return;
+  bool* flag = nullptr;
+  switch (id) {
+    case scriptAttributeAnchorLeft: flag = &anchorLeft_; break;
+    case scriptAttributeAnchorRight: flag = &anchorRight_; break;
+    case scriptAttributeAnchorTop: flag = &anchorTop_; break;
+    case scriptAttributeAnchorBottom: flag = &anchorBottom_; break;
+    case scriptAttributeOrder: OrderSet(value->AsInteger()); return;
+    default: return;
+  }
+  *flag = value->AsBoolean();
+  if (*flag && parent_) AnchorsCapture(parent_->WidthGet(), parent_->HeightGet());
+}
+
+bool TScriptObject::Compile() { return true; }
+int32_t TScriptObject::FrameGet() { return 0; }
+void TScriptObject::FrameSet(int32_t) {}
+
+TScriptObject* TScriptObject::ObjectAt(int32_t x, int32_t y) {
+  for (size_t i = children_.size(); i-- > 0;) {
+    TScriptObject* child = children_[i].object;
+    if (child->ShownByCamera()) continue;
+    if (TScriptObject* hit = child->ObjectAt(x, y)) return hit;
+  }
+  return nullptr;
+}
+
+TScriptObject* TScriptObject::ObjectAtAny(int32_t x, int32_t y) { return ObjectAt(x, y); }
+bool TScriptObject::AttributeIsIndexedGet(uint8_t) { return false; }
+bool TScriptObject::AttributeIsIndexedSet(uint8_t) { return false; }
+void TScriptObject::EventNameGet(std::string& name) { name = name_; }
+
+void TScriptObject::PointToLocal(int32_t x, int32_t y, int32_t& localX, int32_t& localY) {
+  if (parent_) {
+    parent_->PointToLocal(x, y, localX, localY);
+    return;
+  }
+  localX = x;
+  localY = y;
+}
+
+// At the root the pointer of the active control set gives the position
+// (window and logical alike); until the engine's input side reads it, the
+// root answers 0, 0.
+void TScriptObject::MousePositionGet(int32_t& windowX, int32_t& windowY, int32_t& x, int32_t& y) {
+  if (parent_) {
+    parent_->MousePositionGet(windowX, windowY, x, y);
+    return;
+  }
+  windowX = windowY = x = y = 0;
+}
+
+void TScriptObject::MousePositionSet(int32_t x, int32_t y) {
+  if (parent_) parent_->MousePositionSet(x, y);
+}
+
+bool TScriptObject::Read(dataFileId file, int32_t version) {
+  if (!DataFileReadU8(file, displayId_)) {
+    LogError("TScriptObject.Read - Unable to read object " + Quoted(name_) + " display ID.");
+    return false;
+  }
+  if (version >= 4 && !DataFileReadI32(file, order_)) {
+    LogError("TScriptObject.Read - Unable to read object attribute " + Quoted("order") + ".");
+    return false;
+  }
+  anchorLeft_ = true;
+  anchorRight_ = false;
+  anchorTop_ = true;
+  anchorBottom_ = false;
+  captureMouse_ = false;
+  if (version >= 23) {
+    struct {
+      const char* name;
+      bool* flag;
+    } const fields[] = {{"anchorLeft", &anchorLeft_},
+                        {"anchorRight", &anchorRight_},
+                        {"anchorTop", &anchorTop_},
+                        {"anchorBottom", &anchorBottom_},
+                        {"captureMouse", &captureMouse_}};
+    for (const auto& field : fields) {
+      uint8_t v;
+      if (!DataFileReadU8(file, v)) return ReadFailed("TScriptObject", field.name, true);
+      *field.flag = v != 0;
+    }
+  }
+  return true;
+}
+
+void TScriptObject::Render() {
+  for (const auto& entry : children_)
+    if (!entry.object->ShownByCamera()) entry.object->Render();
+}
+
+void TScriptObject::ParentHeightChanged(int32_t height) {
+  for (const auto& entry : children_) entry.object->ParentHeightChanged(height);
+}
+int32_t TScriptObject::HeightGet() { return 0; }
+void TScriptObject::ParentWidthChanged(int32_t width) {
+  for (const auto& entry : children_) entry.object->ParentWidthChanged(width);
+}
+int32_t TScriptObject::WidthGet() { return 0; }
+int32_t TScriptObject::ViewModeGet() { return parent_ ? parent_->ViewModeGet() : 0; }
+
+// At the root the client size of display 1 answers, with view mode 0; until
+// the engine's drawing side asks the display module, the root answers 0 x 0.
+void TScriptObject::DisplaySizeGet(int32_t& width, int32_t& height, int32_t& viewMode) {
+  if (parent_) {
+    parent_->DisplaySizeGet(width, height, viewMode);
+    return;
+  }
+  width = height = viewMode = 0;
+}
+
+bool TScriptObject::IsAncestorOf(const TScriptObject* other) const {
+  for (const TScriptObject* p = other ? other->parent_ : nullptr; p; p = p->parent_)
+    if (p == this) return true;
+  return false;
+}
+
+bool TScriptObject::ChildAdd(TScriptObject* child) {
+  if (!child) return false;
+  if (child == this || child->IsAncestorOf(this)) {
+    LogError("TScriptObject.ChildAdd - Object " + Quoted(child->name_) +
+             " attempted to make itself a child of its descendant " + Quoted(name_) +
+             ".  Circular hirearchies not allowed.");
+    return false;
+  }
+  if (child->parent_ != this) children_.push_back({child->order_, child});
+  return true;
+}
+
+void TScriptObject::ChildRemove(TScriptObject* child) {
+  for (size_t i = 0; i < children_.size(); ++i)
+    if (children_[i].object == child) {
+      children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+}
+
+void TScriptObject::ParentSet(TScriptObject* newParent) {
+  if (!newParent || newParent == parent_) return;
+  if (!newParent->ChildAdd(this)) return;
+  TScriptObject* old = parent_;
+  parent_ = newParent;
+  AnchorsCapture(newParent->WidthGet(), newParent->HeightGet());
+  if (old) old->ChildRemove(this);
+}
+
+void TScriptObject::ChildrenSort() {
+  for (auto& entry : children_) entry.order = entry.object->order_;
+  ScriptObjectEntriesSort(children_);
+}
+
+void TScriptObject::OrderSet(int32_t order) {
+  order_ = order;
+  if (parent_)
+    for (auto& entry : parent_->children_)
+      if (entry.object == this) {
+        entry.order = order;
+        ScriptObjectEntriesSort(parent_->children_);
+        break;
+      }
+  for (TScriptObjectCamera* camera : cameras_) camera->ViewOrderChanged(this, order);
+}
+
+TScriptObject* TScriptObject::FindByName(const std::string& name) {
+  if (name_ == name) return this;
+  for (const auto& entry : children_)
+    if (TScriptObject* found = entry.object->FindByName(name)) return found;
+  return nullptr;
+}
+
+void TScriptObject::CameraAdd(TScriptObject* camera) {
+  if (!camera || camera->type_ != scriptObjectCamera) return;
+  auto* c = static_cast<TScriptObjectCamera*>(camera);
+  for (TScriptObjectCamera* listed : cameras_)
+    if (listed == c) return;
+  cameras_.push_back(c);
+}
+
+void TScriptObject::AnchorsCaptureAll() {
+  if (parent_) AnchorsCapture(parent_->WidthGet(), parent_->HeightGet());
+  for (const auto& entry : children_) entry.object->AnchorsCaptureAll();
+}
+
+bool TScriptObject::ReadFailed(const char* className, const std::string& attribute, bool forObject) const {
+  LogError(std::string(className) + ".Read - Unable to read object attribute " + Quoted(attribute) +
+           (forObject ? " for object " + Quoted(name_) : std::string()) + ".");
+  return false;
+}
+
+// --- frames ------------------------------------------------------------------------------
+
+void TScriptFrameSet::LeftSet(int32_t x) {
+  left = x;
+  if (!leftSet) {
+    firstLeft = x;
+    leftSet = true;
+  }
+}
+
+void TScriptFrameSet::TopSet(int32_t y) {
+  top = y;
+  if (!topSet) {
+    firstTop = y;
+    topSet = true;
+  }
+}
+
+bool TScriptFrame::Read(dataFileId file, int32_t version, int32_t frameIndex) {
+  const std::string prefix = "TScriptFrame.Read - Unable to read object frame " + std::to_string(frameIndex);
+  matFile.clear();
+  int32_t status = 1;
+  if (version >= 8) {
+    ScriptFileReadString(file, matFile, status);
+    if (status != 1) {
+      LogError(prefix + " mat.");
+      return false;
+    }
+  }
+  int32_t count;
+  if (!DataFileReadI32(file, count) || count < 0 || count > ScriptFileBytesLeft(file)) {
+    LogError(prefix + " image count.");
+    return false;
+  }
+  for (int32_t m = 0; m < count; ++m) {
+    std::string image;
+    ScriptFileReadString(file, image, status);
+    if (status != 1) {
+      LogError(prefix + " image " + std::to_string(m) + " count.");
+      return false;
+    }
+    imageFiles.push_back(image);
+  }
+  return true;
+}
+
+bool ScriptFileReadFrames(dataFileId file, int32_t version, TScriptFrameSet& frames) {
+  auto failed = [](const char* name) {
+    LogError(std::string("ScriptFileReadFrames - Unable to read object attribute ") + Quoted(name) + ".");
+    return false;
+  };
+  if (version >= 2 && !DataFileReadU8(file, frames.blend)) return failed("blend");
+  if (version >= 3 && !DataFileReadU8(file, frames.memory)) return failed("memory");
+  int32_t count;
+  if (!DataFileReadI32(file, count) || count < 0 || count > ScriptFileBytesLeft(file)) return failed("frameCount");
+  for (int32_t i = 0; i < count; ++i) {
+    frames.frames.emplace_back();
+    if (!frames.frames.back().Read(file, version, i)) return false;
+  }
+  return true;
+}
+
+bool ScriptFileReadTrianglesData(dataFileId file, std::vector<scriptTriangle>& triangles) {
+  static const char* const names[12] = {"x1", "y1", "u1", "v1", "x2", "y2", "u2", "v2", "x3", "y3", "u3", "v3"};
+  auto failed = [](const char* name) {
+    LogError(std::string("ScriptFileReadTrianglesData - Unable to read object attribute ") + Quoted(name) + ".");
+    return false;
+  };
+  triangles.clear();
+  int32_t count;
+  if (!DataFileReadI32(file, count) || count > ScriptFileBytesLeft(file)) return failed("triangleCount");
+  for (int32_t i = 0; i < count; ++i) {
+    scriptTriangle t;
+    for (int k = 0; k < 12; ++k)
+      if (!DataFileReadFloat(file, t.values[k])) return failed(names[k]);
+    triangles.push_back(t);
+  }
+  return true;
+}

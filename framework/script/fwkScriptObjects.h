@@ -1,0 +1,487 @@
+// fwkScriptObjects: the script-object tree that every page of the game is
+// made of, and the fifteen object classes as they are read from a compiled
+// script file.
+//
+// TScriptObject holds what every object shares: its upper-case name, the
+// script file that declared it (for messages), its place in the tree (a parent
+// that is not owned and children kept sorted by order with a stable bubble
+// sort), the enabled and visible flags, the display id, four anchors with
+// their margins, mouse capture and the cameras that show it. The script that
+// loads the objects owns them all; no object frees its parent, its children or
+// its cameras.
+//
+// Every object goes through the twenty-five virtual operations below (their
+// order is the slot order), so the engine reads, links, scripts and later
+// draws objects without knowing their classes. Read is the common header
+// (display id; order from version 4; anchors and mouse capture from version
+// 23) followed by the class's own fields in file order; a field added in a
+// later version of the format is read only from that version on and keeps its
+// default before it. Every failed field read logs the class's message and
+// fails the read; counts read from the file are checked against the bytes
+// that are left, and no array is sized from a count.
+//
+// This module reads and keeps every class's fields. Compiling into models and
+// fonts, drawing, hit tests, per-tick steps and the class attributes belong to
+// the graphics side of the engine and are built over these fields; the base
+// class's versions of those operations are what every class does until then.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fwkDataFile.h"
+#include "fwkScriptParameter.h"
+
+// Object types as compiled scripts number them.
+enum scriptObjectType : int32_t {
+  scriptObjectButton = 0,
+  scriptObjectColor = 1,
+  scriptObjectDisplay = 2,
+  scriptObjectImage = 3,
+  scriptObjectLabel = 4,
+  scriptObjectList = 5,
+  scriptObjectPointer = 6,
+  scriptObjectSlider = 7,
+  scriptObjectMat = 8,
+  scriptObjectRender = 9,
+  scriptObjectAnimatedTexture = 10,
+  scriptObjectAppObj = 11,
+  scriptObjectCamera = 12,
+  scriptObjectScene = 13,
+  scriptObjectModel = 14,
+  scriptObjectRoot = -1,  // the "<hierarchy>" root of a script
+};
+constexpr int32_t scriptObjectTypeCount = 15;
+
+// Attribute ids that every class has, for reading and writing.
+enum scriptCommonAttribute : uint8_t {
+  scriptAttributeAnchorLeft = 251,
+  scriptAttributeAnchorRight = 252,
+  scriptAttributeAnchorTop = 253,
+  scriptAttributeAnchorBottom = 254,
+  scriptAttributeOrder = 255,
+};
+
+class TScriptObject;
+class TScriptObjectCamera;
+
+// One entry of a children list or of a camera's view.
+struct scriptObjectEntry {
+  int32_t order = 0;
+  TScriptObject* object = nullptr;
+};
+// Stable bubble sort by order ascending: swaps only when the next entry's
+// order is smaller, so entries of equal order keep the order they were added.
+void ScriptObjectEntriesSort(std::vector<scriptObjectEntry>& entries);
+
+// Reads a u8 length and that many bytes; status 1 when everything was read.
+// The string is assigned only on success.
+void ScriptFileReadString(dataFileId file, std::string& value, int32_t& status);
+// Bytes left between the file's position and its end (0 for a bad handle).
+int32_t ScriptFileBytesLeft(dataFileId file);
+
+class TScriptObject {
+ public:
+  TScriptObject(const std::string& name, const std::string& scriptFile,
+                int32_t type = scriptObjectRoot);
+  virtual ~TScriptObject();
+  TScriptObject(const TScriptObject&) = delete;
+  TScriptObject& operator=(const TScriptObject&) = delete;
+
+  // --- the virtual operations, in slot order ---------------------------------
+  virtual void AnchorsCapture(int32_t parentWidth, int32_t parentHeight);                  // 0
+  virtual bool Animate();                                                                  // 1
+  virtual std::optional<TScriptParameter> AttributeGetIndexed(uint8_t id, int32_t index);  // 2
+  virtual void AttributeSetIndexed(uint8_t id, int32_t index, const TScriptParameter* value);  // 3
+  virtual std::optional<TScriptParameter> AttributeGet(uint8_t id);                        // 4
+  virtual void AttributeSet(uint8_t id, const TScriptParameter* value);                    // 5
+  virtual bool Compile();                                                                  // 6
+  virtual int32_t FrameGet();                                                              // 7
+  virtual void FrameSet(int32_t frame);                                                    // 8
+  virtual TScriptObject* ObjectAt(int32_t x, int32_t y);                                   // 9
+  virtual TScriptObject* ObjectAtAny(int32_t x, int32_t y);                                // 10
+  virtual bool AttributeIsIndexedGet(uint8_t id);                                          // 11
+  virtual bool AttributeIsIndexedSet(uint8_t id);                                          // 12
+  virtual void EventNameGet(std::string& name);                                            // 13
+  virtual void PointToLocal(int32_t x, int32_t y, int32_t& localX, int32_t& localY);       // 14
+  virtual void MousePositionGet(int32_t& windowX, int32_t& windowY, int32_t& x, int32_t& y);  // 15
+  virtual void MousePositionSet(int32_t x, int32_t y);                                     // 16
+  virtual bool Read(dataFileId file, int32_t version);                                     // 17
+  virtual void Render();                                                                   // 18
+  virtual void ParentHeightChanged(int32_t height);                                        // 19
+  virtual int32_t HeightGet();                                                             // 20
+  virtual void ParentWidthChanged(int32_t width);                                          // 21
+  virtual int32_t WidthGet();                                                              // 22
+  virtual int32_t ViewModeGet();                                                           // 23
+  virtual void DisplaySizeGet(int32_t& width, int32_t& height, int32_t& viewMode);         // 24
+
+  // --- tree and shared state ---------------------------------------------------
+  int32_t ObjectType() const { return type_; }
+  void NameGet(std::string& name) const { name = name_; }
+  const std::string& Name() const { return name_; }
+  const std::string& ScriptFile() const { return scriptFile_; }
+  TScriptObject* Parent() const { return parent_; }
+  const std::vector<scriptObjectEntry>& Children() const { return children_; }
+  const std::vector<TScriptObjectCamera*>& Cameras() const { return cameras_; }
+
+  bool ChildAdd(TScriptObject* child);
+  void ChildRemove(TScriptObject* child);
+  void ParentSet(TScriptObject* newParent);
+  void ChildrenSort();
+  void OrderSet(int32_t order);
+  int32_t OrderGet() const { return order_; }
+  TScriptObject* FindByName(const std::string& name);
+  void CameraAdd(TScriptObject* camera);
+  bool ShownByCamera() const { return !cameras_.empty(); }
+  void AnchorsCaptureAll();
+  bool IsAncestorOf(const TScriptObject* other) const;
+
+  bool CaptureMouseGet() const { return captureMouse_; }
+  bool EnabledGet() const { return enabled_; }
+  bool VisibleGet() const { return visible_; }
+  uint8_t DisplayIdGet() const { return displayId_; }
+  bool AnchorLeft() const { return anchorLeft_; }
+  bool AnchorRight() const { return anchorRight_; }
+  bool AnchorTop() const { return anchorTop_; }
+  bool AnchorBottom() const { return anchorBottom_; }
+
+ protected:
+  // Logs "<Class>.Read - Unable to read object attribute "<attr>"." or, with
+  // forObject, "... "<attr>" for object "<NAME>"." and returns false.
+  bool ReadFailed(const char* className, const std::string& attribute, bool forObject) const;
+
+  std::string name_;
+  std::string scriptFile_;
+  int32_t type_;
+  TScriptObject* parent_ = nullptr;
+  std::vector<scriptObjectEntry> children_;
+  int32_t order_ = 0;
+  bool enabled_ = true;
+  bool visible_ = true;
+  uint8_t displayId_ = 0;
+  bool anchorLeft_ = true;
+  bool anchorRight_ = false;
+  bool anchorTop_ = true;
+  bool anchorBottom_ = false;
+  int32_t marginLeft_ = 0;
+  int32_t marginRight_ = 0;
+  int32_t marginTop_ = 0;
+  int32_t marginBottom_ = 0;
+  bool captureMouse_ = false;
+  std::vector<TScriptObjectCamera*> cameras_;
+};
+
+// --- frames -------------------------------------------------------------------
+
+// One frame: image files drawn on top of each other and an optional hit map.
+// Models and the map are made when the owning object compiles.
+struct TScriptFrame {
+  std::string matFile;
+  std::vector<std::string> imageFiles;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t shiftX = 0;
+  int32_t shiftY = 0;
+
+  bool Read(dataFileId file, int32_t version, int32_t frameIndex);
+};
+
+// The frames of one object and the object's position.
+struct TScriptFrameSet {
+  uint8_t blend = 0;
+  uint8_t memory = 0;
+  std::vector<TScriptFrame> frames;
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t firstLeft = 0;
+  bool leftSet = false;
+  int32_t firstTop = 0;
+  bool topSet = false;
+  int32_t width = 0;
+  int32_t height = 0;
+
+  int32_t Count() const { return static_cast<int32_t>(frames.size()); }
+  void LeftSet(int32_t x);
+  void TopSet(int32_t y);
+};
+// Reads a frame-set record (blend from version 2, memory from 3, the frames)
+// and appends its frames.
+bool ScriptFileReadFrames(dataFileId file, int32_t version, TScriptFrameSet& frames);
+
+// --- the fifteen classes ----------------------------------------------------
+// Fields are the class's record; defaults are those at creation.
+
+class TScriptObjectButton : public TScriptObject {
+ public:
+  TScriptObjectButton(const std::string& name, const std::string& scriptFile);
+  bool Read(dataFileId file, int32_t version) override;
+
+  int32_t rotation = 0;
+  int32_t frame = 1;
+  int32_t color = 0xFFFFFF;
+  int32_t alpha = 255;
+  std::string fontFile;
+  std::string text;
+  int32_t textColor = 0;
+  int32_t wrapWidth = 0;
+  int32_t align = 0;
+  int32_t offsetX = 0;
+  int32_t offsetY = 0;
+  TScriptFrameSet frames;
+};
+
+class TScriptObjectColor : public TScriptObject {
+ public:
+  TScriptObjectColor(const std::string& name, const std::string& scriptFile);
+  bool Read(dataFileId file, int32_t version) override;
+
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t color = 0xFFFFFF;
+  int32_t alpha = 255;
+};
+
+class TScriptObjectDisplay : public TScriptObject {
+ public:
+  TScriptObjectDisplay(const std::string& name, const std::string& scriptFile);
+  bool Read(dataFileId file, int32_t version) override;
+  int32_t ViewModeGet() override { return viewMode; }
+  void DisplaySizeGet(int32_t& w, int32_t& h, int32_t& mode) override;
+
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t viewMode = 0;  // 0 Fill, 1 Best Fit
+};
+
+class TScriptObjectImage : public TScriptObject {
+ public:
+  TScriptObjectImage(const std::string& name, const std::string& scriptFile);
+  bool Read(dataFileId file, int32_t version) override;
+
+  int32_t rotation = 0;
+  int32_t frame = 0;
+  int32_t color = 0xFFFFFF;
+  int32_t alpha = 255;
+  int32_t offsetX = 0;
+  int32_t offsetY = 0;
+  TScriptFrameSet frames;
+};
+
+class TScriptObjectLabel : public TScriptObject {
+ public:
+  TScriptObjectLabel(const std::string& name, const std::string& scriptFile);
+  bool Read(dataFileId file, int32_t version) override;
+
+  int32_t left = 0;
+  int32_t top = 0;
+  std::string fontFile;
+  int32_t color = 0;
+  int32_t alpha = 255;
+  std::string text;
+  int32_t wrapWidth = 0;
+  int32_t wrapHeight = 0;
+  int32_t wrapLineOffset = 0;
+  int32_t firstLine = 1;
+  int32_t align = 0;
+};
+
+class TScriptObjectList : public TScriptObject {
+ public:
+  TScriptObjectList(const std::string& name, const std::string& scriptFile);
+  bool Read(dataFileId file, int32_t version) override;
+  bool AttributeIsIndexedGet(uint8_t id) override;
+  bool AttributeIsIndexedSet(uint8_t id) override;
+  // Item texts (5), pictures (get 20, set 15) and data (get 21, set 16).
+  std::optional<TScriptParameter> AttributeGetIndexed(uint8_t id, int32_t index) override;
+  void AttributeSetIndexed(uint8_t id, int32_t index, const TScriptParameter* value) override;
+
+  std::string kind = "VERTICAL";
+  std::string fontFile;
+  int32_t color = static_cast<int32_t>(0xFF000000u);
+  int32_t colorSelected = static_cast<int32_t>(0xFF000000u);
+  int32_t frame = 0;
+  int32_t frameSelected = 0;
+  int32_t frameMouseOver = 0;
+  int32_t frameColor = -1;
+  int32_t srcImagesColor = -1;
+  int32_t cellCount = 0;
+  int32_t textOffsetX = 5;
+  int32_t textOffsetY = 0;
+  int32_t textWidth = 0;
+  uint8_t textMode = 0;
+  std::vector<TScriptParameter> itemTexts;
+  std::vector<TScriptParameter> itemPictures;
+  std::vector<TScriptParameter> itemData;
+  int32_t firstVisible = 0;
+  int32_t selected = 0;
+  int32_t itemUnderMouse = -1;
+  std::string regionName;
+  std::string matFile;
+  TScriptFrameSet cells;
+  TScriptFrameSet pictures;
+};
+
+class TScriptObjectPointer : public TScriptObject {
+ public:
+  TScriptObjectPointer(const std::string& name, const std::string& scriptFile);
+  bool Read(dataFileId file, int32_t version) override;
+
+  int32_t frame = 1;
+  bool fadeOnIdle = false;
+  int32_t fadeDelay = 2000;
+  int32_t fadeDuration = 1000;
+  int32_t clickX = 0;
+  int32_t clickY = 0;
+  TScriptFrameSet frames;
+};
+
+class TScriptObjectSlider : public TScriptObject {
+ public:
+  TScriptObjectSlider(const std::string& name, const std::string& scriptFile);
+  bool Read(dataFileId file, int32_t version) override;
+
+  int32_t frameRange = -1;
+  int32_t frameRangeCap1 = -1;
+  int32_t frameRangeCap2 = -1;
+  int32_t frameSlider = -1;
+  int32_t frameSliderCap1 = -1;
+  int32_t frameSliderCap2 = -1;
+  int32_t minValue = 0;
+  int32_t maxValue = 0;
+  int32_t value = 0;
+  int32_t sliderType = 1;
+  int32_t pageType = 0;
+  int32_t pageSize = 0;
+  int32_t rangeSize = 0;
+  int32_t sliderSize = 0;
+  TScriptFrameSet range;
+  TScriptFrameSet slider;
+  int32_t thumbOffset = 0;
+  int32_t dragPosition = 0;
+  bool thumbGrabbed = false;
+};
+
+class TScriptObjectMat : public TScriptObject {
+ public:
+  TScriptObjectMat(const std::string& name, const std::string& scriptFile);
+  bool Read(dataFileId file, int32_t version) override;
+
+  int32_t left = 0;
+  int32_t top = 0;
+  std::string fileName;
+  int32_t region = -1;
+};
+
+// Render procedures and application-object callbacks (see fwkScript.h).
+using scriptAppRenderProcedure = void (*)(uint8_t displayId, const std::string& objectName);
+using scriptAppObjInObjectFunction = bool (*)(const std::string& objectName, int32_t x, int32_t y);
+using scriptAppObjRenderProcedure = void (*)(const std::string& objectName);
+
+class TScriptObjectRender : public TScriptObject {
+ public:
+  TScriptObjectRender(const std::string& name, const std::string& scriptFile);
+  bool Read(dataFileId file, int32_t version) override;
+
+  std::string appRoutineName;
+  scriptAppRenderProcedure procedure = nullptr;
+};
+
+struct scriptTriangle {
+  float values[12] = {};  // x1 y1 u1 v1 x2 y2 u2 v2 x3 y3 u3 v3
+};
+// Empties the array, reads an i32 count and that many triangles; a count of 0
+// or less reads none and succeeds.
+bool ScriptFileReadTrianglesData(dataFileId file, std::vector<scriptTriangle>& triangles);
+
+class TScriptObjectAnimatedTexture : public TScriptObject {
+ public:
+  TScriptObjectAnimatedTexture(const std::string& name, const std::string& scriptFile);
+  bool Read(dataFileId file, int32_t version) override;
+
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t alpha = 255;
+  std::string textureFile;
+  uint8_t blend = 1;
+  int32_t uvelocity = 0;
+  int32_t vvelocity = 0;
+  int32_t uScale = 100;
+  int32_t vScale = 100;
+  std::vector<scriptTriangle> triangles;
+};
+
+class TScriptObjectAppObj : public TScriptObject {
+ public:
+  TScriptObjectAppObj(const std::string& name, const std::string& scriptFile);
+  bool Read(dataFileId file, int32_t version) override;
+
+  std::string scriptAnimate;
+  std::string scriptInObject;
+  std::string scriptRender;
+  scriptAppObjRenderProcedure animateRoutine = nullptr;
+  scriptAppObjInObjectFunction inObjectRoutine = nullptr;
+  scriptAppObjRenderProcedure renderRoutine = nullptr;
+};
+
+class TScriptObjectCamera : public TScriptObject {
+ public:
+  TScriptObjectCamera(const std::string& name, const std::string& scriptFile);
+  bool Read(dataFileId file, int32_t version) override;
+  int32_t WidthGet() override { return viewWidth; }
+  int32_t HeightGet() override { return viewHeight; }
+
+  std::string ObjectNameGet(int32_t index) const;
+  bool CameraChildAdd(TScriptObject* object);
+  void ViewSort();
+  // The first view entry of the object takes the new order; the view is sorted.
+  void ViewOrderChanged(TScriptObject* object, int32_t order);
+  const std::vector<scriptObjectEntry>& View() const { return view_; }
+
+  int32_t viewLeft = 0;
+  int32_t viewTop = 0;
+  int32_t viewWidth = 0;
+  int32_t viewHeight = 0;
+  int32_t cameraX = 0;
+  int32_t cameraY = 0;
+  int32_t zoomPct = 100;
+  std::vector<std::string> viewNames;
+
+ private:
+  std::vector<scriptObjectEntry> view_;
+};
+
+class TScriptObjectScene : public TScriptObject {
+ public:
+  TScriptObjectScene(const std::string& name, const std::string& scriptFile);
+  bool Read(dataFileId file, int32_t version) override;
+
+  float x = 0;
+  float y = 0;
+  float z = 0;
+  std::string matFile;
+  std::vector<std::string> modelNames;
+  bool scriptFlag = false;
+};
+
+class TScriptObjectModel : public TScriptObject {
+ public:
+  TScriptObjectModel(const std::string& name, const std::string& scriptFile);
+  bool Read(dataFileId file, int32_t version) override;
+
+  float x = 0;
+  float y = 0;
+  float z = 0;
+  int32_t pitch = 0;
+  int32_t yaw = 0;
+  int32_t roll = 0;
+  std::string modelFile;
+};
+
+// A new object of the given type (0 to 14), or none for another type.
+std::unique_ptr<TScriptObject> ScriptObjectCreate(int32_t type, const std::string& name,
+                                                  const std::string& scriptFile);

@@ -1,0 +1,340 @@
+// The demo content builder, run for real: every file it writes is read back
+// through the framework's own readers (images, map images, the data-file
+// layer with its archives and patches) and a structural check of the font,
+// WAV and Ogg files. The builder is found through PALLWICK_BUILD_DIR; the
+// tests skip when it has not been built.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include <sys/wait.h>
+
+#include "fwkDataFile.h"
+#include "fwkImage.h"
+#include "fwkMat.h"
+#include "fwkUtilities.h"
+#include "testSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string BuilderPath() {
+  const char* build = std::getenv("PALLWICK_BUILD_DIR");
+  if (!build) return "";
+  std::string path = std::string(build) + "/tools/contentBuilder/pallwick-content";
+  return fs::exists(path) ? path : "";
+}
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+// Runs the builder; returns its exit status and leaves stdout and stderr in
+// output.
+int RunBuilder(const std::string& arguments, std::string& output) {
+  std::string command = Quoted(BuilderPath()) + " " + arguments + " 2>&1";
+  output.clear();
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  int status = ::pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+std::string Extension(const std::string& name) {
+  std::string e = UtilUpperCase(fs::path(name).extension().string());
+  return e;
+}
+
+// The whole content file through the data-file layer (patches, archives and
+// loose files as the game sees them).
+bool ReadContent(const std::string& name, std::string& bytes) {
+  dataFileId file = DataFileOpen(name);
+  if (!file) return false;
+  bytes.assign(static_cast<size_t>(DataFileGetSize(file)), '\0');
+  bool ok = DataFileReadExact(file, bytes.data(), static_cast<int32_t>(bytes.size()));
+  DataFileClose(file);
+  return ok;
+}
+
+uint32_t U16(const std::string& b, size_t at) {
+  return uint8_t(b[at]) | uint32_t(uint8_t(b[at + 1])) << 8;
+}
+uint32_t U32(const std::string& b, size_t at) { return U16(b, at) | U16(b, at + 2) << 16; }
+
+// The ".fot" layout as the game's font reader walks it: the header chunk,
+// then image chunks whose glyphs, placed by the reader's pen rule, stay
+// inside the 64 x 64 texels; white texels; every printable glyph inks.
+void CheckFont(const std::string& name, const std::string& b) {
+  SCOPED_TRACE(name);
+  ASSERT_GT(b.size(), 10u);
+  ASSERT_EQ(b.substr(2, 3), "FNT");
+  size_t headerEnd = 2 + U16(b, 5);
+  size_t nul = b.find('\0', 7);
+  ASSERT_NE(nul, std::string::npos);
+  ASSERT_EQ(nul + 4, headerEnd);
+  int first = uint8_t(b[nul + 1]), last = uint8_t(b[nul + 2]), height = uint8_t(b[nul + 3]);
+  EXPECT_LE(first, 33);
+  EXPECT_GE(last, 126);
+  ASSERT_GT(height, 4);
+  ASSERT_LE(height, 64);
+  size_t at = headerEnd;
+  int glyph = first;
+  while (at < b.size()) {
+    ASSERT_LE(at + 5 + 16384 + 2, b.size());
+    ASSERT_EQ(b.substr(at, 3), "IMG");
+    size_t length = U16(b, at + 3);
+    const size_t texels = at + 5;
+    int k = uint8_t(b[texels + 16385]) - uint8_t(b[texels + 16384]) + 1;
+    ASSERT_GE(k, 1);
+    ASSERT_EQ(length, 5 + 16384 + 2 + size_t(k));
+    ASSERT_LE(at + length, b.size());
+    const size_t widths = texels + 16386;
+    int x = 0, y = 0;
+    for (int i = 0; i < k; ++i, ++glyph) {
+      int w = uint8_t(b[widths + i]);
+      ASSERT_GE(w, 1);
+      ASSERT_LE(x + w, 64) << "glyph " << glyph;
+      ASSERT_LE(y + height, 64) << "glyph " << glyph;
+      int ink = 0;
+      for (int gy = 0; gy < height - 1; ++gy)
+        for (int gx = 0; gx < w - 1; ++gx) {
+          size_t t = texels + (size_t(y + gy) * 64 + size_t(x + gx)) * 4;
+          ink += uint8_t(b[t + 3]) > 128;
+          ASSERT_EQ(b.substr(t, 3), "\xFF\xFF\xFF");
+        }
+      if (glyph > 32 && glyph < 127) {
+        EXPECT_GT(ink, 0) << "glyph " << glyph << " is blank";
+      }
+      x += w;
+      if (i + 1 < k && x + uint8_t(b[widths + i + 1]) >= 64) {
+        x = 0;
+        y += height;
+      }
+    }
+    at += length;
+  }
+  EXPECT_EQ(glyph - 1, last) << "glyph count";
+}
+
+void CheckPicture(const std::string& name) {
+  SCOPED_TRACE(name);
+  imageData* image = nullptr;
+  ImageOpen(name, image);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->loaded, 1);
+  EXPECT_EQ(image->error, 0);
+  EXPECT_GT(image->width, 0);
+  EXPECT_GT(image->height, 0);
+  if (Extension(name) == ".TGA") {
+    EXPECT_EQ(image->sourceBits, 32);
+    bool seen = false;
+    for (uint32_t p : image->pixels) seen = seen || (p >> 24) != 0;
+    EXPECT_TRUE(seen) << "fully transparent";
+  }
+  ImageFree(image);
+}
+
+void CheckMap(const std::string& name) {
+  SCOPED_TRACE(name);
+  matData map = MatOpen(name);
+  ASSERT_TRUE(MatDataIsValid(map));
+  ASSERT_EQ(map.entries.size(), 2u);
+  size_t inside = 0;
+  for (uint8_t p : map.pixels) inside += p;
+  EXPECT_GT(inside, 0u);
+  EXPECT_LT(inside, map.pixels.size());
+  // The centre of a control is inside, its corner outside.
+  EXPECT_EQ(MatGetEntryName(map, map.width / 2, map.height / 2), map.entries[1].name);
+  EXPECT_EQ(MatGetEntryName(map, 0, 0), "");
+}
+
+void CheckWav(const std::string& name, const std::string& b) {
+  SCOPED_TRACE(name);
+  ASSERT_GE(b.size(), 46u);
+  EXPECT_EQ(b.substr(0, 4), "RIFF");
+  EXPECT_EQ(b.substr(8, 8), "WAVEfmt ");
+  EXPECT_EQ(U16(b, 20), 1u);  // PCM
+  EXPECT_EQ(U16(b, 22), 1u);  // mono
+  EXPECT_EQ(U16(b, 34), 16u);
+  EXPECT_EQ(b.substr(36, 4), "data");
+  EXPECT_EQ(U32(b, 40), b.size() - 44);
+}
+
+void CheckOgg(const std::string& name, const std::string& b) {
+  SCOPED_TRACE(name);
+  ASSERT_GT(b.size(), 100u);
+  EXPECT_EQ(b.substr(0, 4), "OggS");
+  EXPECT_EQ(b.substr(28, 7), "\x01vorbis");
+  size_t lastPage = b.rfind("OggS");
+  ASSERT_NE(lastPage, std::string::npos);
+  EXPECT_TRUE(uint8_t(b[lastPage + 5]) & 4) << "no end-of-stream page";
+}
+
+// Reads one content name back by its kind.
+void CheckContent(const std::string& name) {
+  std::string bytes;
+  ASSERT_TRUE(ReadContent(name, bytes)) << name;
+  std::string extension = Extension(name);
+  if (extension == ".FOT") CheckFont(name, bytes);
+  else if (extension == ".BMP" || extension == ".TGA") CheckPicture(name);
+  else if (extension == ".MAT") CheckMap(name);
+  else if (extension == ".WAV") CheckWav(name, bytes);
+  else if (extension == ".OGG") CheckOgg(name, bytes);
+  else if (extension == ".VMC") EXPECT_GT(bytes.size(), 8u) << name;
+  else ADD_FAILURE() << "unexpected file " << name;
+}
+
+class ContentBuilderTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (BuilderPath().empty()) GTEST_SKIP() << "pallwick-content is not built";
+  }
+  void TearDown() override {
+    if (started) CoreStop();
+  }
+  // Builds into the folder's game directory, then starts the core on it so
+  // the data-file layer scans what was written.
+  void build(TestFolder& folder, const std::string& switches) {
+    std::string output;
+    ASSERT_EQ(RunBuilder(switches + " " + Quoted(folder.game()), output), 0) << output;
+    CoreStart();
+    started = true;
+  }
+  std::vector<std::string> listed(const std::string& switches) {
+    std::string output;
+    EXPECT_EQ(RunBuilder("--list " + switches, output), 0) << output;
+    return Lines(output);
+  }
+  bool started = false;
+};
+
+TEST_F(ContentBuilderTest, EveryFileOfTheTreeReadsBack) {
+  TestFolder folder;
+  build(folder, "");
+  std::vector<std::string> names = listed("");
+  for (const char* font : {"Bin\\Common\\Fonts\\Interface Medium.fot", "Bin\\Common\\Fonts\\Achievements.fot",
+                           "Bin\\Common\\Fonts\\Hotspot.fot"})
+    EXPECT_NE(std::find(names.begin(), names.end(), font), names.end()) << font;
+  ASSERT_GT(names.size(), 20u);
+  for (const std::string& name : names) CheckContent(name);
+  EXPECT_FALSE(folder.exists("game/Patch000001"));
+  EXPECT_FALSE(folder.exists("game/Demo.kvp"));
+}
+
+// The pictures read back the right way up: the night sky is dark at the top
+// and glows towards the horizon; the pointer's tip is at its top left.
+TEST_F(ContentBuilderTest, PicturesReadBackUpright) {
+  TestFolder folder;
+  build(folder, "");
+  imageData* sky = nullptr;
+  ImageOpen("Bin\\Interface\\Main\\Images\\Background.bmp", sky);
+  ASSERT_NE(sky, nullptr);
+  ASSERT_EQ(sky->width, 1280);
+  ASSERT_EQ(sky->height, 720);
+  auto red = [&](int x, int y) { return (sky->pixels[size_t(y) * 1280 + x] >> 16) & 0xFF; };
+  EXPECT_GT(red(20, 470), red(20, 5) + 50);
+  ImageFree(sky);
+
+  imageData* pointer = nullptr;
+  ImageOpen("Bin\\Interface\\Common\\Images\\Pointer.tga", pointer);
+  ASSERT_NE(pointer, nullptr);
+  ASSERT_EQ(pointer->width, 32);
+  auto alpha = [&](int x, int y) { return pointer->pixels[size_t(y) * 32 + x] >> 24; };
+  EXPECT_GT(alpha(3, 4), 200u);
+  EXPECT_EQ(alpha(3, 28), 0u);
+  EXPECT_EQ(alpha(30, 2), 0u);
+  ImageFree(pointer);
+}
+
+TEST_F(ContentBuilderTest, TheArchiveHoldsTheSameBytesAsTheTree) {
+  TestFolder loose;
+  std::string output;
+  ASSERT_EQ(RunBuilder(Quoted(loose.game()), output), 0) << output;
+  TestFolder packed;
+  build(packed, "--archive");
+  EXPECT_TRUE(packed.exists("game/Demo.kvp"));
+  EXPECT_FALSE(packed.exists("game/Bin"));
+  for (const std::string& name : listed("")) {
+    std::string bytes;
+    ASSERT_TRUE(ReadContent(name, bytes)) << name;
+    EXPECT_TRUE(bytes == loose.read("game/" + name)) << name;
+    CheckContent(name);
+  }
+}
+
+TEST_F(ContentBuilderTest, ThePatchFolderOverridesTheBackground) {
+  TestFolder folder;
+  build(folder, "--patch");
+  const std::string name = "Bin\\Interface\\Main\\Images\\Background.bmp";
+  std::vector<std::string> names = listed("--patch");
+  EXPECT_NE(std::find(names.begin(), names.end(), "Patch000001\\" + name), names.end());
+  ASSERT_TRUE(folder.exists("game/Patch000001/" + name));
+  std::string patched, original;
+  ASSERT_TRUE(ReadContent(name, patched));
+  original = folder.read("game/" + name);
+  EXPECT_TRUE(patched == folder.read("game/Patch000001/" + name));
+  EXPECT_FALSE(patched == original);
+  CheckContent(name);
+}
+
+TEST_F(ContentBuilderTest, PageSourcesAreAssembledIntoTheTreeAndThePatch) {
+  TestFolder folder;
+  folder.write("source/content.manifest", "picture Bin\\Images\\Dot.tga icon 16 16 star\n");
+  const std::string page = "version 29\ncode\nmain:\n  ret\n";
+  folder.write("source/Interface/Test/Scripts/page.vms", page);
+  folder.write("source/patch/Interface/Test/Scripts/page.vms", page);
+  std::string output;
+  ASSERT_EQ(RunBuilder("--patch --source " + Quoted(folder.root() + "/source") + " " + Quoted(folder.game()), output),
+            0)
+      << output;
+  if (output.find("no script assembler") != std::string::npos) GTEST_SKIP() << output;
+  EXPECT_TRUE(folder.exists("game/Bin/Interface/Test/Scripts/page.vmc"));
+  EXPECT_TRUE(folder.exists("game/Patch000001/Bin/Interface/Test/Scripts/page.vmc"));
+  EXPECT_TRUE(folder.exists("game/Bin/Images/Dot.tga"));
+}
+
+// Bad sources stop the build with a message that names the line.
+TEST_F(ContentBuilderTest, BadSourcesFailWithTheirLine) {
+  struct badCase {
+    const char* manifest;
+    const char* page;
+    const char* message;
+  };
+  const badCase cases[] = {
+      {"picture Bin\\A.tga nosuchrecipe 8 8\n", nullptr, "content.manifest:1:"},
+      {"\n\nsound Bin\\A.mp3 tone 440 100\n", nullptr, "content.manifest:3:"},
+      {"map Bin\\A.mat coverage Bin\\Missing.tga X\n", nullptr, "is not made before"},
+      {"colour Bin\\A.tga icon 8 8 star\n", nullptr, "unknown kind"},
+      {"picture \"Bin\\A.tga icon 8 8 star\n", nullptr, "unclosed quote"},
+      {"picture Bin\\A.tga icon 8 8 star\npicture bin\\a.TGA icon 8 8 gem\n", nullptr, "is also made by content.manifest:1"},
+      {"", "code\n  frobnicate 1\n", "page.vms"},
+  };
+  for (const badCase& c : cases) {
+    SCOPED_TRACE(c.manifest);
+    TestFolder folder;
+    folder.write("source/content.manifest", c.manifest);
+    if (c.page) folder.write("source/Interface/page.vms", c.page);
+    std::string output;
+    int status = RunBuilder("--source " + Quoted(folder.root() + "/source") + " " + Quoted(folder.game()), output);
+    if (c.page && output.find("no script assembler") != std::string::npos) continue;
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_NE(output.find(c.message), std::string::npos) << output;
+  }
+}
+
+}  // namespace
