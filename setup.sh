@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the game and the tests need, and only
 # those that are missing. Used by run.sh and test.sh; safe to run again.
+# (libjpeg and libgif are only the yardsticks of the image benchmark.)
 set -euo pipefail
 
 packages=(
@@ -8,8 +9,9 @@ packages=(
   libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
   libopenal-dev libopenal1 libvorbis-dev libvorbisfile3 libogg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils
+  xvfb xauth xdotool x11-utils gdb imagemagick
   libfreetype-dev fonts-dejavu-core
+  libjpeg62-turbo-dev libgif7
 )
 
 missing=()
