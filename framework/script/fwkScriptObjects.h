@@ -324,6 +324,12 @@ class TScriptObjectList : public TScriptObject {
   std::string matFile;
   TScriptFrameSet cells;
   TScriptFrameSet pictures;
+
+  // Used by the engine's mouse handling, in the list's own coordinates.
+  int32_t ItemAtPoint(int32_t x, int32_t y);
+  void SelectedSet(int32_t index);
+  std::string MatRegionAtPoint(int32_t x, int32_t y);
+  void RegionNameSet(const std::string& name);
 };
 
 class TScriptObjectPointer : public TScriptObject {
@@ -338,6 +344,9 @@ class TScriptObjectPointer : public TScriptObject {
   int32_t clickX = 0;
   int32_t clickY = 0;
   TScriptFrameSet frames;
+
+  // Moves the pointer to a window position (the engine's mouse step).
+  void MoveTo(int32_t windowX, int32_t windowY);
 };
 
 class TScriptObjectSlider : public TScriptObject {
@@ -364,6 +373,14 @@ class TScriptObjectSlider : public TScriptObject {
   int32_t thumbOffset = 0;
   int32_t dragPosition = 0;
   bool thumbGrabbed = false;
+
+  // Used by the engine's mouse handling, in the slider's own coordinates.
+  bool ThumbGrabbed() const;
+  int32_t ThumbOffsetGet() const;
+  void DragAnchorSet(int32_t offset);
+  // True when the value changed.
+  bool Drag(int32_t x, int32_t y, int32_t lastX, int32_t lastY);
+  void TrackClick(int32_t x, int32_t y);
 };
 
 class TScriptObjectMat : public TScriptObject {
