@@ -464,6 +464,15 @@ void DataFileMemoryFree(const std::string& requested) {
 
 bool DataFileFindSystem(const std::string& libraryName) { return PlatformLibraryAvailable(libraryName); }
 
+bool DataFileReadWhole(const std::string& name, utilArrayByte& bytes) {
+  dataFileId id = DataFileOpen(name);
+  if (!id) return false;
+  bytes.assign(static_cast<size_t>(std::max(DataFileGetSize(id), 0)), 0);
+  bytes.resize(static_cast<size_t>(DataFileRead(id, bytes.data(), static_cast<int32_t>(bytes.size()))));
+  DataFileClose(id);
+  return true;
+}
+
 bool DataFileReadU8(dataFileId id, uint8_t& value) { return DataFileReadExact(id, &value, 1); }
 
 bool DataFileReadU16(dataFileId id, uint16_t& value) {

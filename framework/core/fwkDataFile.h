@@ -55,6 +55,9 @@ bool DataFileMemoryLoad(const std::string& name);
 bool DataFileMemoryAdd(const std::string& name, const utilArrayByte& bytes);
 void DataFileMemoryFree(const std::string& name);
 bool DataFileFindSystem(const std::string& libraryName);
+// Opens a name and reads it whole into bytes (what the file holds, even when
+// a read stops early); false when it does not open.
+bool DataFileReadWhole(const std::string& name, utilArrayByte& bytes);
 bool DataFileIsAbsolutePath(const std::string& name);
 
 // Little-endian values and length-prefixed strings (i32 byte count, then the

@@ -65,22 +65,6 @@ struct gifCursor {
   void skip(size_t count) { position += std::min(count, left()); }
 };
 
-bool ReadWholeFile(const std::string& fileName, utilArrayByte& bytes) {
-  dataFileId file = DataFileOpen(fileName);
-  if (!file) return false;
-  int32_t size = DataFileGetSize(file);
-  bytes.assign(size > 0 ? size_t(size) : 0, 0);
-  size_t got = 0;
-  while (got < bytes.size()) {
-    int32_t n = DataFileRead(file, bytes.data() + got, int32_t(bytes.size() - got));
-    if (n <= 0) break;
-    got += size_t(n);
-  }
-  bytes.resize(got);
-  DataFileClose(file);
-  return true;
-}
-
 // A colour table of 'count' entries (red, green, blue bytes) into a zeroed
 // 256-entry table; entries the file cuts short stay 0.
 void ReadColorTable(gifCursor& in, int32_t count, uint32_t table[256]) {
@@ -471,7 +455,7 @@ void ImageGIFWriteCode(uint32_t code, int32_t width, utilArrayByte& buffer, int3
 
 void ImageOpenGIF(const std::string& fileName, imageData*& list) {
   utilArrayByte file;
-  if (!ReadWholeFile(fileName, file)) return;
+  if (!DataFileReadWhole(fileName, file)) return;
   if (!list) ImageAdd(list);
   ReadGIF(file, list);
 }

@@ -625,22 +625,6 @@ jpgStatus jpgDecoder::readScan(size_t at, size_t end) {
   return jpgStatus::finished;
 }
 
-bool ReadWholeFile(const std::string& fileName, utilArrayByte& bytes) {
-  dataFileId file = DataFileOpen(fileName);
-  if (!file) return false;
-  int32_t size = DataFileGetSize(file);
-  bytes.assign(size > 0 ? size_t(size) : 0, 0);
-  size_t got = 0;
-  while (got < bytes.size()) {
-    int32_t n = DataFileRead(file, bytes.data() + got, int32_t(bytes.size() - got));
-    if (n <= 0) break;
-    got += size_t(n);
-  }
-  bytes.resize(got);
-  DataFileClose(file);
-  return true;
-}
-
 }  // namespace
 
 void ImageJPGInit() { LogVersion(kBanner); }
@@ -666,7 +650,7 @@ int32_t ImageJPGInverseDCT(const int64_t block[64], int32_t x, int32_t y) {
 
 void ImageOpenJPG(const std::string& fileName, imageData*& list) {
   utilArrayByte file;
-  if (!ReadWholeFile(fileName, file)) return;
+  if (!DataFileReadWhole(fileName, file)) return;
   if (!list) ImageAdd(list);
   jpgDecoder decoder(file, list);
   decoder.run();
