@@ -404,8 +404,10 @@ int32_t TModel::BuildTexelQuads(int32_t handle) {
   int32_t firstVertex = VerticesAdd(texels * 6);
   int32_t firstMesh = MeshesAdd(texels);
   TModelMaterialManager* materials = ModelMaterialManagerGet();
-  // The copied pixels sit inside the texel's one-pixel frame.
-  const float frame = 1.0f;
+  // A texture made with a frame holds its pixels from its second column and
+  // row; one made without (a file first opened that way and shared by name)
+  // from its first, so the coordinates follow the texture, not the caller.
+  const float frame = textures->GetBorder(handle) ? 1.0f : 0.0f;
   for (int32_t k = 0; k < texels; ++k) {
     const modelTexelDimension& d = dimensions[static_cast<size_t>(k)];
     int32_t x0 = d.firstColumn, x1 = d.lastColumn, y0 = d.firstRow, y1 = d.lastRow;

@@ -192,6 +192,11 @@ bool TModelTextureManager::TexelValid(int32_t handle, int32_t texel) const {
   return index >= 0 && texel >= 0 && texel < static_cast<int32_t>(textures_[size_t(index)].texels.size());
 }
 
+bool TModelTextureManager::GetBorder(int32_t handle) const {
+  int32_t index = TextureOf(handle);
+  return index >= 0 && textures_[size_t(index)].border != 0;
+}
+
 void TModelTextureManager::SetMaxDimension(int32_t defaultValue) {
   if (!textures_.empty()) {
     LogError(kManager +

@@ -121,6 +121,8 @@ class TModelTextureManager {
   int32_t TexelCount(int32_t handle) const;
   TModelTexelDimensionList TexelDimensions(int32_t handle) const;
   bool TexelValid(int32_t handle, int32_t texel) const;
+  // Whether the texels hold their pixels inside a one-pixel frame.
+  bool GetBorder(int32_t handle) const;
   // The map index of the handle, -1 when unknown.
   int32_t IndexOfHandle(int32_t handle) const;
   int32_t TextureCount() const { return static_cast<int32_t>(textures_.size()); }

@@ -178,6 +178,22 @@ TEST(ModelLoaders, PictureBecomesOneQuadPerTexel) {
   EXPECT_EQ(ModelTextureManagerGet()->TextureCount(), 0);
 }
 
+TEST(ModelLoaders, QuadsOfATextureSharedWithoutAFrameStartAtItsFirstPixel) {
+  ModelWorld world;
+  WritePicture(world.folder, "Bin\\plain.tga", 16, 8, quadrants);
+  int32_t plain = ModelTextureOpen(1, "Bin\\plain.tga", false, true, false);  // no frame
+  modelHandle model = ModelOpen(1, "Bin\\plain.tga");  // shares it by name
+  vector2 uv;
+  ModelGetUV(model, 0, uv);
+  EXPECT_FLOAT_EQ(uv.x, 0.0f);
+  ModelGetUV(model, 5, uv);
+  EXPECT_FLOAT_EQ(uv.x, 1.0f);
+  EXPECT_FLOAT_EQ(uv.y, 1.0f);
+  ModelDelete(model);
+  ModelTextureClose(plain);
+  EXPECT_EQ(ModelTextureManagerGet()->TextureCount(), 0);
+}
+
 TEST(ModelLoaders, FailuresLeaveNothingBehind) {
   ModelWorld world;
   world.folder.write("game/Bin/notes.txt", "text");
