@@ -4,12 +4,15 @@
 
 #include <GL/gl.h>
 
+#include <cstdlib>
+
 #include "displaySupport.h"
 #include "fwkFont.h"
 #include "fwkGraphics.h"
 #include "fwkImage.h"
 #include "fwkModel.h"
 #include "modelFixtures.h"
+#include "platform.h"
 #include "platformVideo.h"
 
 namespace {
@@ -182,6 +185,41 @@ TEST_F(ModelPixels, GlyphsAdvanceByWidthMinusOneAndWrapRowsOfTheAtlas) {
       ModelAssetsRecompile();
     }
   }
+}
+
+TEST_F(ModelPixels, ARasterisedFontReadsBackTheSameAfterANewContext) {
+  const char* build = std::getenv("PALLWICK_BUILD_DIR");
+  std::string path = std::string(build ? build : "") + "/game-root/Bin/Common/Fonts/Interface Medium.fot";
+  if (!build || !PlatformFileExists(path)) GTEST_SKIP() << "the demo content is not built";
+  int32_t font = FontOpen(display_, path);
+  ASSERT_GT(font, 0);
+  FontSetColor(font, 0xFFFFFFFFu);
+  int32_t width = FontTextWidth(font, "ABA");
+  EXPECT_EQ(width, 2 * FontTextWidth(font, "A") + FontTextWidth(font, "B"));
+  std::vector<uint8_t> frames[2];
+  for (int pass = 0; pass < 2; ++pass) {
+    begin();
+    FontDrawTextClipped(font, 20, 30, "ABA", 0);
+    GraphicsReadPixels(0, kHeight - 30 - FontGetHeight(font), 200, FontGetHeight(font), frames[pass]);
+    GraphicsRenderEnd(display_);
+    if (pass == 0) {
+      ModelAssetsRelease();
+      GraphicsDisplaysFreeRC();
+      GraphicsDisplaysRecreateRC();
+      ModelAssetsRecompile();
+    }
+  }
+  EXPECT_EQ(frames[0], frames[1]);
+  // Something was drawn, and nothing right of the text's advance.
+  int lit = 0, beyond = 0;
+  for (int32_t y = 0; y < FontGetHeight(font); ++y)
+    for (int32_t x = 0; x < 200; ++x) {
+      bool on = frames[0][(static_cast<size_t>(y) * 200 + x) * 4] > 128;
+      lit += on;
+      if (on && x > 20 + width + 1) ++beyond;
+    }
+  EXPECT_GT(lit, 20);
+  EXPECT_EQ(beyond, 0);
 }
 
 }  // namespace
