@@ -10,6 +10,7 @@ packages=(
   libopenal-dev libopenal1 libvorbis-dev libvorbisfile3 libogg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils gdb imagemagick
+  clang libclang-rt-14-dev
   libfreetype-dev fonts-dejavu-core
   libjpeg62-turbo-dev libgif7
 )

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test in parallel. Benchmarks are
-# built but not run (build/test/bench/).
+# UndefinedBehaviorSanitizer, runs the fuzz targets briefly, and runs every
+# test in parallel. Benchmarks are built but not run (build/test/bench/).
 set -euo pipefail
 cd "$(dirname "$0")"
 ./setup.sh
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPALLWICK_SANITIZE=ON >/dev/null
 cmake --build build/test
+# A short bounded run of every fuzz target (clang build of its own); a longer
+# one is "tests/fuzz/run.sh 600".
+tests/fuzz/run.sh 5
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
