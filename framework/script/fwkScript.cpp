@@ -124,6 +124,7 @@ void ScriptInit() {
   nextScriptId = 1;
   nextThreadId = 1;
   RoutinesReset();
+  ScriptSystemRoutinesInstall();
 }
 
 void ScriptFinal() {

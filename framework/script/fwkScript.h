@@ -35,6 +35,21 @@
 // into the last; it stays empty). Names are upper-cased; the first match wins;
 // a duplicate is refused. Routines read their arguments at frame base - n and
 // write results there; they never pop.
+//
+// Update (fwkScriptUpdate.cpp), once per frame for each script shown: a
+// waiting main thread is resumed and nothing else happens in that update;
+// otherwise the tick (Animate on every object, at least 33 ms apart, -1 for
+// each that answers true), the mouse (a work list of one move, then each
+// unhandled select press or release of the active control set followed by a
+// move; each entry hit-tests once and drives the pressed/hover machine) and
+// the other threads run, in that order. Listener events run on the main
+// thread, so they are dropped while it runs or waits; an event delivered to
+// an object marks its action event handled, so the game and later scripts
+// skip it.
+//
+// Built-ins (fwkScriptSystem.cpp): the 53 routines of CALLSYS, installed
+// into the table by ScriptSystemRoutinesInstall, and the one pseudo-random
+// generator of the program.
 #pragma once
 
 #include <cstdint>
@@ -164,6 +179,34 @@ void ScriptEventSendAsIs(scriptID id, int32_t code, const std::string& name);
 // run in it. Nothing while the current state is paused.
 void ScriptThreadsProcess(scriptID id);
 
+// --- update and render ------------------------------------------------------------
+
+// Listener codes the engine raises. The application raises its own (positive)
+// codes, and -4 / -9 with "LEFTCLICK" / "RIGHTCLICK" for clicks no object took.
+enum scriptListenerEvent : int32_t {
+  scriptEventTick = -1,              // Animate answered true; the object's name
+  scriptEventSliderChanged = -2,     // drag or track click; the slider's name
+  scriptEventLeftPress = -3,
+  scriptEventLeftRelease = -4,       // on the pressed object (not a slider)
+  scriptEventMouseEnter = -5,
+  scriptEventMouseLeave = -6,
+  scriptEventMouseMove = -7,         // within the same object
+  scriptEventRightPress = -8,
+  scriptEventRightRelease = -9,
+  scriptEventSliderReleased = -10,   // a pressed slider, either button
+  scriptEventLeftReleaseOff = -11,   // elsewhere than on the pressed object
+  scriptEventRightReleaseOff = -12,
+};
+// Animation ticks are due this many ms after the previous one.
+constexpr uint32_t scriptTickInterval = 33;
+
+// The per-frame update: resumes a waiting main thread and does nothing else,
+// or runs the tick, the mouse and the other threads. Unknown ids do nothing.
+void ScriptUpdate(scriptID id);
+// Draws the script's tree; callers wrap it in the display's frame begin and
+// end. Unknown ids do nothing.
+void ScriptRender(scriptID id);
+
 // --- built-in routines -----------------------------------------------------------
 
 // A built-in routine: (script id, thread id) -> 1 to go on.
@@ -173,6 +216,18 @@ bool ScriptSystemRoutineSet(int32_t number, scriptSystemRoutine routine);
 // 0 for a number above 52 or an unknown script or thread; a number without a
 // routine does nothing and gives 1.
 int32_t ScriptSystemRoutineRun(int32_t scriptPosition, int32_t threadPosition, int32_t number);
+// Puts the 53 built-ins into the table (module start empties it).
+void ScriptSystemRoutinesInstall();
+// "SysRandom" ... "SysTan"; "" outside 0 to 52.
+std::string ScriptSystemRoutineName(int32_t number);
+
+// The program's one pseudo-random generator, shared by the built-ins and the
+// game. ScriptRandomize seeds it from the time of day in ms (the game does at
+// start; built-ins 41 and 42 do before their work); tests seed it directly.
+void ScriptRandomSeed(uint32_t seed);
+void ScriptRandomize();
+// 0 <= r < n; 0 when n <= 0.
+int32_t ScriptRandom(int32_t n);
 
 // --- registries ----------------------------------------------------------------
 

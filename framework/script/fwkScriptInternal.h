@@ -1,5 +1,6 @@
 // fwkScriptInternal: the records shared by the files of the fwkScript module
-// (fwkScript.cpp, fwkScriptVM.cpp, fwkScriptRoutines.cpp). Nothing outside the
+// (fwkScript.cpp, fwkScriptVM.cpp, fwkScriptRoutines.cpp, fwkScriptUpdate.cpp,
+// fwkScriptSystem.cpp). Nothing outside the
 // module includes this header.
 #pragma once
 
@@ -55,6 +56,9 @@ struct script {
   int32_t lastMouseX = 0;
   int32_t lastMouseY = 0;
   uint32_t nextTick = 0;
+  // Set by the first tick: until then a tick is due whatever the count says,
+  // so a script loaded while the count is past 2^31 still ticks at once.
+  bool ticked = false;
   std::vector<scriptThread> threads;
 
   // Interpreter loops and loads under way on this script; while it is above

@@ -112,15 +112,17 @@ void TScriptObject::PointToLocal(int32_t x, int32_t y, int32_t& localX, int32_t&
   localY = y;
 }
 
-// At the root the pointer of the active control set gives the position
-// (window and logical alike); until the engine's input side reads it, the
-// root answers 0, 0.
+// At the root the pointer of the active control set gives the position,
+// window and logical alike.
 void TScriptObject::MousePositionGet(int32_t& windowX, int32_t& windowY, int32_t& x, int32_t& y) {
   if (parent_) {
     parent_->MousePositionGet(windowX, windowY, x, y);
     return;
   }
-  windowX = windowY = x = y = 0;
+  int32_t display = 0;
+  ScriptMousePointerGet(display, windowX, windowY);
+  x = windowX;
+  y = windowY;
 }
 
 void TScriptObject::MousePositionSet(int32_t x, int32_t y) {
@@ -174,14 +176,15 @@ void TScriptObject::ParentWidthChanged(int32_t width) {
 int32_t TScriptObject::WidthGet() { return 0; }
 int32_t TScriptObject::ViewModeGet() { return parent_ ? parent_->ViewModeGet() : 0; }
 
-// At the root the client size of display 1 answers, with view mode 0; until
-// the engine's drawing side asks the display module, the root answers 0 x 0.
+// At the root the client size of display 1 answers, with view mode 0 (Fill).
 void TScriptObject::DisplaySizeGet(int32_t& width, int32_t& height, int32_t& viewMode) {
   if (parent_) {
     parent_->DisplaySizeGet(width, height, viewMode);
     return;
   }
-  width = height = viewMode = 0;
+  width = ScriptDisplayWidthGet();
+  height = ScriptDisplayHeightGet();
+  viewMode = 0;
 }
 
 bool TScriptObject::IsAncestorOf(const TScriptObject* other) const {

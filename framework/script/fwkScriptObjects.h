@@ -33,6 +33,8 @@
 #include <vector>
 
 #include "fwkDataFile.h"
+#include "fwkMat.h"
+#include "fwkModel.h"
 #include "fwkScriptParameter.h"
 
 // Object types as compiled scripts number them.
@@ -185,8 +187,30 @@ struct TScriptFrame {
   int32_t height = 0;
   int32_t shiftX = 0;
   int32_t shiftY = 0;
+  matData mat;                      // loaded at compile time
+  std::vector<modelHandle> models;  // one per image, owned (0 where an image failed)
+
+  TScriptFrame() = default;
+  ~TScriptFrame();
+  TScriptFrame(TScriptFrame&& other) noexcept;
+  TScriptFrame& operator=(TScriptFrame&& other) noexcept;
+  TScriptFrame(const TScriptFrame&) = delete;
+  TScriptFrame& operator=(const TScriptFrame&) = delete;
 
   bool Read(dataFileId file, int32_t version, int32_t frameIndex);
+  // Loads the map and one model per image; true when every image gave one.
+  bool Compile(int32_t displayId, uint8_t blend, uint8_t memory);
+  // x, y relative to the frame set's left and top.
+  bool HitTest(int32_t x, int32_t y) const;
+  void SetSize(int32_t newWidth, int32_t newHeight);
+  void SetPosition(int32_t x, int32_t y);
+  void Shift(int32_t dx, int32_t dy);
+  void Rotate(int32_t degrees);
+  void TranslateX(int32_t dx);
+  void TranslateY(int32_t dy);
+  void SetColor(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha);
+  void Render();
+  void RenderAt(int32_t dx, int32_t dy);
 };
 
 // The frames of one object and the object's position.
@@ -203,9 +227,40 @@ struct TScriptFrameSet {
   int32_t width = 0;
   int32_t height = 0;
 
+  // Where the models stand: LeftSet and TopSet change only the numbers, and
+  // the models follow before they are next drawn, placed or hit (ModelsPlace).
+  int32_t placedLeft = 0;
+  int32_t placedTop = 0;
+
   int32_t Count() const { return static_cast<int32_t>(frames.size()); }
   void LeftSet(int32_t x);
   void TopSet(int32_t y);
+  int32_t LeftGet() const { return left; }
+  int32_t TopGet() const { return top; }
+  int32_t FirstLeftGet() const { return firstLeft; }
+  int32_t FirstTopGet() const { return firstTop; }
+  int32_t WidthGet() const { return width; }
+  int32_t HeightGet() const { return height; }
+  void WidthSet(int32_t w) { width = w; }
+  void HeightSet(int32_t h) { height = h; }
+
+  // Compiles the frames in order until one fails (false); the current frame
+  // number (from 1) gives the set's size. Without a display (no model
+  // managers) nothing is built and the numbers alone are kept.
+  bool Compile(int32_t displayId, int32_t currentFrame);
+  // Moves the models by the change of left and top since they were placed.
+  void ModelsPlace();
+  // Frame numbers count from 1, frame indexes from 0; others are ignored.
+  void SelectFrame(int32_t frameNumber);
+  void FrameSize(int32_t frameNumber, int32_t newWidth, int32_t newHeight);
+  void FramePosition(int32_t frameIndex, int32_t x, int32_t y);
+  void SetColor(int32_t red, int32_t green, int32_t blue, int32_t alpha);
+  void SetColorRGB(int32_t color);
+  void Shift(int32_t dx, int32_t dy);
+  void Rotate(int32_t degrees);
+  bool HitTest(int32_t x, int32_t y, int32_t frameNumber) const;
+  void RenderFrame(int32_t frameIndex);
+  void RenderFrameAt(int32_t frameIndex, int32_t dx, int32_t dy);
 };
 // Reads a frame-set record (blend from version 2, memory from 3, the frames)
 // and appends its frames.
@@ -218,6 +273,17 @@ class TScriptObjectButton : public TScriptObject {
  public:
   TScriptObjectButton(const std::string& name, const std::string& scriptFile);
   bool Read(dataFileId file, int32_t version) override;
+  void AnchorsCapture(int32_t parentWidth, int32_t parentHeight) override;
+  bool Animate() override;
+  std::optional<TScriptParameter> AttributeGet(uint8_t id) override;
+  void AttributeSet(uint8_t id, const TScriptParameter* value) override;
+  bool Compile() override;
+  int32_t FrameGet() override;
+  void FrameSet(int32_t frameNumber) override;
+  TScriptObject* ObjectAt(int32_t x, int32_t y) override;
+  void Render() override;
+  void ParentHeightChanged(int32_t height) override;
+  void ParentWidthChanged(int32_t width) override;
 
   int32_t rotation = 0;
   int32_t frame = 1;
@@ -231,12 +297,24 @@ class TScriptObjectButton : public TScriptObject {
   int32_t offsetX = 0;
   int32_t offsetY = 0;
   TScriptFrameSet frames;
+  int32_t fontId = 0;
+  std::vector<std::string> wrappedLines;
 };
 
 class TScriptObjectColor : public TScriptObject {
  public:
   TScriptObjectColor(const std::string& name, const std::string& scriptFile);
+  ~TScriptObjectColor() override;
   bool Read(dataFileId file, int32_t version) override;
+  void AnchorsCapture(int32_t parentWidth, int32_t parentHeight) override;
+  bool Animate() override;
+  std::optional<TScriptParameter> AttributeGet(uint8_t id) override;
+  void AttributeSet(uint8_t id, const TScriptParameter* value) override;
+  bool Compile() override;
+  TScriptObject* ObjectAt(int32_t x, int32_t y) override;
+  void Render() override;
+  void ParentHeightChanged(int32_t height) override;
+  void ParentWidthChanged(int32_t width) override;
 
   int32_t left = 0;
   int32_t top = 0;
@@ -244,6 +322,12 @@ class TScriptObjectColor : public TScriptObject {
   int32_t height = 0;
   int32_t color = 0xFFFFFF;
   int32_t alpha = 255;
+  modelHandle model = 0;  // owned; made by Compile
+
+ private:
+  void Reshape();
+  void Recolor();
+  void MoveTo(int32_t newLeft, int32_t newTop);
 };
 
 class TScriptObjectDisplay : public TScriptObject {
@@ -252,16 +336,59 @@ class TScriptObjectDisplay : public TScriptObject {
   bool Read(dataFileId file, int32_t version) override;
   int32_t ViewModeGet() override { return viewMode; }
   void DisplaySizeGet(int32_t& w, int32_t& h, int32_t& mode) override;
+  std::optional<TScriptParameter> AttributeGet(uint8_t id) override;
+  void AttributeSet(uint8_t id, const TScriptParameter* value) override;
+  void MousePositionGet(int32_t& windowX, int32_t& windowY, int32_t& x, int32_t& y) override;
+  void MousePositionSet(int32_t x, int32_t y) override;
+  void Render() override;
 
   int32_t width = 0;
   int32_t height = 0;
   int32_t viewMode = 0;  // 0 Fill, 1 Best Fit
 };
 
+// --- display geometry (pure; the display, camera and pointer use it) --------
+
+enum scriptViewMode : int32_t { scriptViewFill = 0, scriptViewBestFit = 1 };
+
+// A window rectangle in OpenGL order (x, y from the bottom left).
+struct scriptViewRect {
+  int32_t x = 0, y = 0, width = 0, height = 0;
+};
+// Where a logical lw x lh surface lands on a w x h client: Fill covers the
+// client, Best Fit is the largest centred rectangle of the same proportions.
+// False (nothing mapped) for another mode, a logical side of 0 or a fitted
+// side that rounds to 0 or less.
+bool ScriptDisplayViewport(int32_t clientWidth, int32_t clientHeight, int32_t logicalWidth,
+                           int32_t logicalHeight, int32_t viewMode, scriptViewRect& viewport);
+// Window pixels to logical coordinates and back. An unmappable surface leaves
+// a window point as it is (to logical) or gives false (to window).
+void ScriptDisplayToLogical(int32_t clientWidth, int32_t clientHeight, int32_t logicalWidth,
+                            int32_t logicalHeight, int32_t viewMode, int32_t windowX, int32_t windowY,
+                            int32_t& x, int32_t& y);
+bool ScriptDisplayToWindow(int32_t clientWidth, int32_t clientHeight, int32_t logicalWidth,
+                           int32_t logicalHeight, int32_t viewMode, int32_t x, int32_t y, int32_t& windowX,
+                           int32_t& windowY);
+// The client size of display 1.
+int32_t ScriptDisplayWidthGet();
+int32_t ScriptDisplayHeightGet();
+// The pointer of the active control set: its display and window position.
+void ScriptMousePointerGet(int32_t& displayId, int32_t& windowX, int32_t& windowY);
+
 class TScriptObjectImage : public TScriptObject {
  public:
   TScriptObjectImage(const std::string& name, const std::string& scriptFile);
   bool Read(dataFileId file, int32_t version) override;
+  void AnchorsCapture(int32_t parentWidth, int32_t parentHeight) override;
+  bool Animate() override;
+  std::optional<TScriptParameter> AttributeGet(uint8_t id) override;
+  void AttributeSet(uint8_t id, const TScriptParameter* value) override;
+  bool Compile() override;
+  int32_t FrameGet() override;
+  void FrameSet(int32_t frameNumber) override;
+  void Render() override;
+  void ParentHeightChanged(int32_t height) override;
+  void ParentWidthChanged(int32_t width) override;
 
   int32_t rotation = 0;
   int32_t frame = 0;
@@ -276,6 +403,13 @@ class TScriptObjectLabel : public TScriptObject {
  public:
   TScriptObjectLabel(const std::string& name, const std::string& scriptFile);
   bool Read(dataFileId file, int32_t version) override;
+  void AnchorsCapture(int32_t parentWidth, int32_t parentHeight) override;
+  std::optional<TScriptParameter> AttributeGet(uint8_t id) override;
+  void AttributeSet(uint8_t id, const TScriptParameter* value) override;
+  bool Compile() override;
+  void Render() override;
+  void ParentHeightChanged(int32_t height) override;
+  void ParentWidthChanged(int32_t width) override;
 
   int32_t left = 0;
   int32_t top = 0;
@@ -288,6 +422,13 @@ class TScriptObjectLabel : public TScriptObject {
   int32_t wrapLineOffset = 0;
   int32_t firstLine = 1;
   int32_t align = 0;
+  int32_t fontId = 0;
+  std::vector<std::string> wrappedLines;
+  bool wrapsInWidth = false;   // raised by AnchorsCapture, never lowered
+  bool wrapsInHeight = false;
+
+ private:
+  void Wrap();
 };
 
 class TScriptObjectList : public TScriptObject {
@@ -299,6 +440,15 @@ class TScriptObjectList : public TScriptObject {
   // Item texts (5), pictures (get 20, set 15) and data (get 21, set 16).
   std::optional<TScriptParameter> AttributeGetIndexed(uint8_t id, int32_t index) override;
   void AttributeSetIndexed(uint8_t id, int32_t index, const TScriptParameter* value) override;
+  void AnchorsCapture(int32_t parentWidth, int32_t parentHeight) override;
+  bool Animate() override;
+  std::optional<TScriptParameter> AttributeGet(uint8_t id) override;
+  void AttributeSet(uint8_t id, const TScriptParameter* value) override;
+  bool Compile() override;
+  TScriptObject* ObjectAt(int32_t x, int32_t y) override;
+  void Render() override;
+  void ParentHeightChanged(int32_t height) override;
+  void ParentWidthChanged(int32_t width) override;
 
   std::string kind = "VERTICAL";
   std::string fontFile;
@@ -330,6 +480,16 @@ class TScriptObjectList : public TScriptObject {
   void SelectedSet(int32_t index);
   std::string MatRegionAtPoint(int32_t x, int32_t y);
   void RegionNameSet(const std::string& name);
+
+  int32_t fontId = 0;
+  matData mat;  // the hot-spot map, loaded at compile time
+
+  // Cell and list sizes (the cell frame set's current frame).
+  int32_t CellWidth() const { return cells.width; }
+  int32_t CellHeight() const { return cells.height; }
+  int32_t ListWidth() const;
+  int32_t ListHeight() const;
+  int32_t ItemCount() const;
 };
 
 class TScriptObjectPointer : public TScriptObject {
@@ -347,12 +507,42 @@ class TScriptObjectPointer : public TScriptObject {
 
   // Moves the pointer to a window position (the engine's mouse step).
   void MoveTo(int32_t windowX, int32_t windowY);
+
+  std::optional<TScriptParameter> AttributeGet(uint8_t id) override;
+  void AttributeSet(uint8_t id, const TScriptParameter* value) override;
+  bool Compile() override;
+  int32_t FrameGet() override { return frame; }
+  void Render() override;
+
+  // Idle fade state: the last logical mouse position, when it last moved (the
+  // current state's clock) and the alpha the frames carry.
+  int32_t lastMouseX = 0;
+  int32_t lastMouseY = 0;
+  uint32_t lastMoveTime = 0;
+  uint8_t currentAlpha = 255;
+
+ private:
+  void Fade();
+  void Opaque();
 };
+
+// The idle fade's alpha, elapsed ms after the last move: 255 until the delay
+// has passed, then falling to 0 over the duration. A duration of 0 or less
+// means no fade (255).
+uint8_t ScriptPointerFadeAlpha(int64_t elapsed, int32_t fadeDelay, int32_t fadeDuration);
 
 class TScriptObjectSlider : public TScriptObject {
  public:
   TScriptObjectSlider(const std::string& name, const std::string& scriptFile);
   bool Read(dataFileId file, int32_t version) override;
+  void AnchorsCapture(int32_t parentWidth, int32_t parentHeight) override;
+  std::optional<TScriptParameter> AttributeGet(uint8_t id) override;
+  void AttributeSet(uint8_t id, const TScriptParameter* value) override;
+  bool Compile() override;
+  TScriptObject* ObjectAt(int32_t x, int32_t y) override;
+  void Render() override;
+  void ParentHeightChanged(int32_t height) override;
+  void ParentWidthChanged(int32_t width) override;
 
   int32_t frameRange = -1;
   int32_t frameRangeCap1 = -1;
@@ -381,6 +571,18 @@ class TScriptObjectSlider : public TScriptObject {
   // True when the value changed.
   bool Drag(int32_t x, int32_t y, int32_t lastX, int32_t lastY);
   void TrackClick(int32_t x, int32_t y);
+
+  // Types 0 and 2 run left to right; every other type top to bottom.
+  bool Horizontal() const { return sliderType == 0 || sliderType == 2; }
+  // Track length minus thumb length along the slider.
+  int32_t Travel() const;
+
+ private:
+  void ThumbPlace();                 // from the value
+  void ThumbPut(int32_t offset);     // at an offset
+  void FramesSelect();
+  void RangeStretch();
+  void SliderStretch();
 };
 
 class TScriptObjectMat : public TScriptObject {
@@ -392,6 +594,19 @@ class TScriptObjectMat : public TScriptObject {
   int32_t top = 0;
   std::string fileName;
   int32_t region = -1;
+
+  // The name of the map entry at (x, y) in the map's own coordinates (left
+  // and top not subtracted); "" outside the map or beyond its entries. Used
+  // by the built-in routine SysMatRegionAt.
+  std::string RegionNameAt(int32_t x, int32_t y);
+
+  matData map;  // loaded by Compile and by a file-name write
+
+  std::optional<TScriptParameter> AttributeGet(uint8_t id) override;
+  void AttributeSet(uint8_t id, const TScriptParameter* value) override;
+  bool Compile() override;
+  TScriptObject* ObjectAt(int32_t x, int32_t y) override;
+  void EventNameGet(std::string& name) override;
 };
 
 // Render procedures and application-object callbacks (see fwkScript.h).
@@ -406,6 +621,8 @@ class TScriptObjectRender : public TScriptObject {
 
   std::string appRoutineName;
   scriptAppRenderProcedure procedure = nullptr;
+
+  void Render() override;
 };
 
 struct scriptTriangle {
@@ -430,6 +647,18 @@ class TScriptObjectAnimatedTexture : public TScriptObject {
   int32_t uScale = 100;
   int32_t vScale = 100;
   std::vector<scriptTriangle> triangles;
+
+  ~TScriptObjectAnimatedTexture() override;
+  bool Animate() override;
+  std::optional<TScriptParameter> AttributeGet(uint8_t id) override;
+  void AttributeSet(uint8_t id, const TScriptParameter* value) override;
+  bool Compile() override;
+  void Render() override;
+
+  modelHandle model = 0;    // owned; made by Compile
+  int32_t texture = -1;     // owned handle; -1 until compiled
+  int32_t textureWidth = 0;
+  int32_t textureHeight = 0;
 };
 
 class TScriptObjectAppObj : public TScriptObject {
@@ -443,6 +672,12 @@ class TScriptObjectAppObj : public TScriptObject {
   scriptAppObjRenderProcedure animateRoutine = nullptr;
   scriptAppObjInObjectFunction inObjectRoutine = nullptr;
   scriptAppObjRenderProcedure renderRoutine = nullptr;
+
+  bool Animate() override;
+  std::optional<TScriptParameter> AttributeGet(uint8_t id) override;
+  void AttributeSet(uint8_t id, const TScriptParameter* value) override;
+  TScriptObject* ObjectAt(int32_t x, int32_t y) override;
+  void Render() override;
 };
 
 class TScriptObjectCamera : public TScriptObject {
@@ -451,6 +686,21 @@ class TScriptObjectCamera : public TScriptObject {
   bool Read(dataFileId file, int32_t version) override;
   int32_t WidthGet() override { return viewWidth; }
   int32_t HeightGet() override { return viewHeight; }
+  void AnchorsCapture(int32_t parentWidth, int32_t parentHeight) override;
+  std::optional<TScriptParameter> AttributeGet(uint8_t id) override;
+  void AttributeSet(uint8_t id, const TScriptParameter* value) override;
+  TScriptObject* ObjectAt(int32_t x, int32_t y) override;
+  TScriptObject* ObjectAtAny(int32_t x, int32_t y) override;
+  void PointToLocal(int32_t x, int32_t y, int32_t& localX, int32_t& localY) override;
+  void Render() override;
+  void ParentHeightChanged(int32_t height) override;
+  void ParentWidthChanged(int32_t width) override;
+  // A point of the parent's coordinates in those of the objects shown.
+  void MapPoint(int32_t x, int32_t y, int32_t& localX, int32_t& localY) const;
+  // The window rectangle the view draws into inside the display's viewport;
+  // false when it is clipped away.
+  bool ScreenRect(const scriptViewRect& viewport, int32_t clientWidth, int32_t clientHeight,
+                  int32_t logicalWidth, int32_t logicalHeight, int32_t viewMode, scriptViewRect& rect) const;
 
   std::string ObjectNameGet(int32_t index) const;
   bool CameraChildAdd(TScriptObject* object);
@@ -483,6 +733,13 @@ class TScriptObjectScene : public TScriptObject {
   std::string matFile;
   std::vector<std::string> modelNames;
   bool scriptFlag = false;
+  matData map;  // loaded by Compile
+
+  std::optional<TScriptParameter> AttributeGet(uint8_t id) override;
+  void AttributeSet(uint8_t id, const TScriptParameter* value) override;
+  bool Compile() override;
+  TScriptObject* ObjectAt(int32_t x, int32_t y) override;
+  void Render() override;
 };
 
 class TScriptObjectModel : public TScriptObject {
@@ -497,6 +754,9 @@ class TScriptObjectModel : public TScriptObject {
   int32_t yaw = 0;
   int32_t roll = 0;
   std::string modelFile;
+
+  std::optional<TScriptParameter> AttributeGet(uint8_t id) override;
+  void AttributeSet(uint8_t id, const TScriptParameter* value) override;
 };
 
 // A new object of the given type (0 to 14), or none for another type.

@@ -273,7 +273,8 @@ bool TScriptObjectList::AttributeIsIndexedGet(uint8_t id) { return id == 5 || id
 bool TScriptObjectList::AttributeIsIndexedSet(uint8_t id) { return id == 5 || id == 15 || id == 16; }
 
 namespace {
-constexpr int32_t listItemLimit = 1 << 20;
+// The most items an indexed write may make a list hold.
+constexpr int32_t listItemLimit = 65536;
 }  // namespace
 
 std::optional<TScriptParameter> TScriptObjectList::AttributeGetIndexed(uint8_t id, int32_t index) {
@@ -286,9 +287,14 @@ std::optional<TScriptParameter> TScriptObjectList::AttributeGetIndexed(uint8_t i
 void TScriptObjectList::AttributeSetIndexed(uint8_t id, int32_t index, const TScriptParameter* value) {
   std::vector<TScriptParameter>* items = id == 5 ? &itemTexts : id == 15 ? &itemPictures : id == 16 ? &itemData : nullptr;
   // New places are empty texts, picture -1 or data 0. The index comes from
-  // script code: one beyond any list a page could show is ignored rather than
-  // allocating for it.
-  if (!items || !value || index < 0 || index >= listItemLimit) return;
+  // script code: one that would make the list hold more than the limit is
+  // refused rather than allocating for it.
+  if (!items || !value || index < 0) return;
+  if (index >= listItemLimit) {
+    LogError("TScriptObjectList.AttributeSetIndexed - Item index " + std::to_string(index) + " on object " +
+             Quoted(name_) + " is beyond the " + std::to_string(listItemLimit) + " items a list holds.  Write ignored.");
+    return;
+  }
   const TScriptParameter filler = id == 5 ? TScriptParameter::CreateString("")
                                   : id == 15 ? TScriptParameter::CreateInteger(-1)
                                              : TScriptParameter::CreateInteger(0);

@@ -1,17 +1,27 @@
 // fwkScriptVM: the bytecode interpreter and the script threads.
 //
 // One loop (ThreadExecute) decodes and executes instructions until the thread
-// ends, waits or faults. Decoding reads through a bounds-checked cursor over
-// the code; operands are fetched into a small record that either points at a
-// stack entry or holds an immediate. A fault sets the PC to -1 and nothing
-// else: the thread stops silently with its stack as it was. Arithmetic on
-// integers is done in unsigned 32-bit so that it wraps without undefined
-// behaviour; the minimum integer divided by -1 gives itself and MOD gives 0.
+// ends, waits or faults; it holds the dispatch and nothing else, one case per
+// opcode. Decoding reads through a bounds-checked cursor over the code: every
+// field is checked against the bytes left before it is read. An operand is
+// fetched as a pointer: to its stack entry for a variable, or to one of two
+// scratch values that the loop owns and refills for an immediate, so that
+// decoding allocates nothing (a string immediate reuses the scratch text's
+// storage). Integer operands of integer entries, the common case, take a
+// short path; everything else goes through the one conversion table
+// (fwkScriptParameter.h). A fault sets the PC to -1 and nothing else: the
+// thread stops silently with its stack as it was. Arithmetic on integers is
+// done in unsigned 32-bit so that it wraps without undefined behaviour; the
+// minimum integer divided by -1 gives itself and MOD gives 0.
 //
 // Instructions that call out (CALLAPP, CALLSYS) may load or unload scripts,
 // resume other threads or add threads, so after each of them the loop finds
 // its thread again by id, and it stops when its script was unloaded; the
 // script itself stays allocated until the loop leaves (BusyEnter/BusyLeave).
+// FORK adds a thread, so the loop takes its thread's address again after it.
+// The code, its size and the format version are taken again after a call out
+// too (a routine may read a file into the script).
+#include <bit>
 #include <cstring>
 
 #include "fwkScriptInternal.h"
@@ -20,42 +30,44 @@
 
 namespace {
 
+// The decoding helpers are inlined into the loop so that the cursor stays in
+// registers; a routine that is not inlined gets a copy of the cursor.
+#define SCRIPT_VM_INLINE inline __attribute__((always_inline))
+
 // Bounds-checked reading of the code.
 struct codeCursor {
   const uint8_t* code;
   int32_t size;
   int32_t pc;
 
-  bool U8(uint8_t& v) {
+  SCRIPT_VM_INLINE bool U8(uint8_t& v) {
     if (pc < 0 || pc >= size) return false;
     v = code[pc++];
     return true;
   }
-  bool U16(uint16_t& v) {
+  SCRIPT_VM_INLINE bool U16(uint16_t& v) {
     if (pc < 0 || size - pc < 2) return false;
     v = static_cast<uint16_t>(code[pc] | (code[pc + 1] << 8));
     pc += 2;
     return true;
   }
-  bool I32(int32_t& v) {
+  SCRIPT_VM_INLINE bool I32(int32_t& v) {
     if (pc < 0 || size - pc < 4) return false;
-    uint32_t u = static_cast<uint32_t>(code[pc]) | (static_cast<uint32_t>(code[pc + 1]) << 8) |
-                 (static_cast<uint32_t>(code[pc + 2]) << 16) | (static_cast<uint32_t>(code[pc + 3]) << 24);
-    v = static_cast<int32_t>(u);
+    v = I32At(pc);
     pc += 4;
     return true;
   }
-  bool Address(int32_t& v) { return I32(v) && v >= 0 && v < size; }
+  // Little-endian i32 at an offset the caller has checked: one load.
+  SCRIPT_VM_INLINE int32_t I32At(int32_t at) const {
+    uint32_t u;
+    std::memcpy(&u, code + at, sizeof u);
+    if constexpr (std::endian::native == std::endian::big) u = __builtin_bswap32(u);
+    return static_cast<int32_t>(u);
+  }
+  SCRIPT_VM_INLINE bool Address(int32_t& v) { return I32(v) && v >= 0 && v < size; }
 };
 
-// An operand: a stack entry (index >= 0) or the immediate held here.
-struct operand {
-  int32_t index = -1;
-  scriptValue immediate;
-  const scriptValue* value = nullptr;
-};
-
-bool StackIndex(const scriptThread& t, uint8_t mode, int32_t n, int32_t& index) {
+SCRIPT_VM_INLINE bool StackIndex(const scriptThread& t, uint8_t mode, int32_t n, int32_t& index) {
   int64_t i = n;
   if (mode == scriptVarAboveBase) i = static_cast<int64_t>(t.frameBase) + n;
   else if (mode == scriptVarBelowBase) i = static_cast<int64_t>(t.frameBase) - n;
@@ -64,57 +76,81 @@ bool StackIndex(const scriptThread& t, uint8_t mode, int32_t n, int32_t& index) 
   return true;
 }
 
-bool ReadVariable(codeCursor& c, const scriptThread& t, int32_t& index) {
-  uint8_t mode;
-  int32_t n;
-  return c.U8(mode) && c.I32(n) && StackIndex(t, mode, n, index);
+// A variable: mode byte and i32, five bytes checked at once.
+SCRIPT_VM_INLINE bool ReadVariable(codeCursor& c, const scriptThread& t, int32_t& index) {
+  if (c.pc < 0 || c.size - c.pc < 5) return false;
+  const uint8_t mode = c.code[c.pc];
+  const int32_t n = c.I32At(c.pc + 1);
+  c.pc += 5;
+  return StackIndex(t, mode, n, index);
 }
 
-bool ReadOperand(codeCursor& c, bool isVariable, const scriptThread& t, int32_t version, operand& op) {
-  if (isVariable) {
-    if (!ReadVariable(c, t, op.index)) return false;
-    op.value = &t.stack[op.index];
+// Copies a value field by field, leaving the text alone when both are empty
+// (the same result as assignment without touching the string).
+SCRIPT_VM_INLINE void CopyValue(scriptValue& to, const scriptValue& from) {
+  to.type = from.type;
+  to.integer = from.integer;
+  to.boolean = from.boolean;
+  if (!from.text.empty() || !to.text.empty()) to.text = from.text;
+}
+
+// Immediates other than integers: booleans (0 or 1, anything else faults) and
+// strings (u8 length before version 9, u16 from 9). The scratch ends as a
+// fresh value of that kind would be.
+bool ReadOtherImmediate(codeCursor& c, uint8_t type, int32_t version, scriptValue& scratch) {
+  if (type == scriptImmBoolean) {
+    uint8_t v;
+    if (!c.U8(v) || v > 1) return false;
+    scratch.type = scriptValueBoolean;
+    scratch.integer = 0;
+    scratch.boolean = v;
+    scratch.text.clear();
     return true;
   }
-  uint8_t type;
-  if (!c.U8(type)) return false;
-  op.index = -1;
-  switch (type) {
-    case scriptImmInteger: {
-      int32_t v;
-      if (!c.I32(v)) return false;
-      op.immediate.type = scriptValueInteger;
-      op.immediate.integer = v;
-      break;
-    }
-    case scriptImmBoolean: {
-      uint8_t v;
-      if (!c.U8(v) || v > 1) return false;
-      op.immediate.type = scriptValueBoolean;
-      op.immediate.boolean = v;
-      break;
-    }
-    case scriptImmString: {
-      int32_t length;
-      if (version < 9) {
-        uint8_t l;
-        if (!c.U8(l)) return false;
-        length = l;
-      } else {
-        uint16_t l;
-        if (!c.U16(l)) return false;
-        length = l;
-      }
-      if (c.size - c.pc < length) return false;
-      op.immediate.type = scriptValueString;
-      op.immediate.text.assign(reinterpret_cast<const char*>(c.code + c.pc), static_cast<size_t>(length));
-      c.pc += length;
-      break;
-    }
-    default: return false;
+  if (type != scriptImmString) return false;
+  int32_t length;
+  if (version < 9) {
+    uint8_t l;
+    if (!c.U8(l)) return false;
+    length = l;
+  } else {
+    uint16_t l;
+    if (!c.U16(l)) return false;
+    length = l;
   }
-  op.value = &op.immediate;
+  if (c.size - c.pc < length) return false;
+  scratch.type = scriptValueString;
+  scratch.integer = 0;
+  scratch.boolean = 0;
+  scratch.text.assign(reinterpret_cast<const char*>(c.code + c.pc), static_cast<size_t>(length));
+  c.pc += length;
   return true;
+}
+
+// The value of an operand: its stack entry, or the immediate decoded into
+// scratch. None on a fault.
+SCRIPT_VM_INLINE const scriptValue* Fetch(codeCursor& c, bool isVariable, const scriptThread& t,
+                                          int32_t version, scriptValue& scratch) {
+  if (isVariable) {
+    int32_t index;
+    if (!ReadVariable(c, t, index)) return nullptr;
+    return &t.stack[index];
+  }
+  uint8_t type;
+  if (!c.U8(type)) return nullptr;
+  if (type == scriptImmInteger) {
+    int32_t v;
+    if (!c.I32(v)) return nullptr;
+    scratch.type = scriptValueInteger;
+    scratch.integer = v;
+    scratch.boolean = 0;
+    if (!scratch.text.empty()) scratch.text.clear();
+    return &scratch;
+  }
+  codeCursor rest = c;
+  if (!ReadOtherImmediate(rest, type, version, scratch)) return nullptr;
+  c = rest;
+  return &scratch;
 }
 
 // Index operand of an indexed attribute.
@@ -142,7 +178,7 @@ bool ReadIndex(codeCursor& c, const scriptThread& t, int32_t& result) {
 
 int32_t Wrap(uint32_t v) { return static_cast<int32_t>(v); }
 
-int32_t IntegerOp(uint8_t op, int32_t b, int32_t a) {
+SCRIPT_VM_INLINE int32_t IntegerOp(uint8_t op, int32_t b, int32_t a) {
   uint32_t ub = static_cast<uint32_t>(b), ua = static_cast<uint32_t>(a);
   switch (op) {
     case scriptOpAdd: return Wrap(ub + ua);
@@ -190,9 +226,29 @@ void StringSub(std::string& b, const scriptValue& a) {
   if (at != std::string::npos && at + t.size() == b.size()) b.resize(at);
 }
 
+// String ADD appends A's text; an integer is appended without a temporary.
+void StringAdd(std::string& b, const scriptValue& a) {
+  if (a.type == scriptValueInteger) {
+    char digits[12];
+    uint32_t magnitude = a.integer < 0 ? 0u - static_cast<uint32_t>(a.integer) : static_cast<uint32_t>(a.integer);
+    char* end = digits + sizeof digits;
+    char* p = end;
+    do {
+      *--p = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    if (a.integer < 0) *--p = '-';
+    b.append(p, static_cast<size_t>(end - p));
+  } else if (a.type == scriptValueString) {
+    b += a.text;
+  } else {
+    b += ScriptValueToString(a);
+  }
+}
+
 void StringOp(uint8_t op, std::string& b, const scriptValue& a) {
   switch (op) {
-    case scriptOpAdd: b += ScriptValueToString(a); break;
+    case scriptOpAdd: StringAdd(b, a); break;
     case scriptOpSub: StringSub(b, a); break;
     case scriptOpAnd: b = (ScriptTextToBoolean(b) && ScriptValueToBoolean(a)) ? "TRUE" : "FALSE"; break;
     case scriptOpOr: b = (ScriptTextToBoolean(b) || ScriptValueToBoolean(a)) ? "TRUE" : "FALSE"; break;
@@ -200,23 +256,22 @@ void StringOp(uint8_t op, std::string& b, const scriptValue& a) {
   }
 }
 
-// The integer of a value: the common case without a call.
-inline int32_t AsInteger(const scriptValue& v) {
-  return v.type == scriptValueInteger ? v.integer : ScriptValueToInteger(v);
-}
-
 // -1, 0 or 1 comparing a with b converted to a's type.
 int Compare(const scriptValue& a, const scriptValue& b) {
-  if (a.type == scriptValueInteger) {
-    int32_t x = a.integer, y = AsInteger(b);
-    return (x > y) - (x < y);
-  }
   switch (a.type) {
+    case scriptValueInteger: {
+      int32_t x = a.integer, y = ScriptValueToInteger(b);
+      return (x > y) - (x < y);
+    }
     case scriptValueBoolean: {
       int x = a.boolean ? 1 : 0, y = ScriptValueToBoolean(b) ? 1 : 0;
       return (x > y) - (x < y);
     }
     case scriptValueString: {
+      if (b.type == scriptValueString) {
+        int r = UtilCompareOrdinal(a.text, b.text);
+        return (r > 0) - (r < 0);
+      }
       int r = UtilCompareOrdinal(a.text, ScriptValueToString(b));
       return (r > 0) - (r < 0);
     }
@@ -227,20 +282,37 @@ int Compare(const scriptValue& a, const scriptValue& b) {
   }
 }
 
-bool JumpTaken(uint8_t op, int c) {
-  switch (op) {
-    case scriptOpJne: return c != 0;
-    case scriptOpJe: return c == 0;
-    case scriptOpJge: return c >= 0;
-    case scriptOpJl: return c < 0;
-    case scriptOpJg: return c > 0;
-    default: return c <= 0;  // JLE
-  }
+template <uint8_t Op>
+SCRIPT_VM_INLINE bool JumpTaken(int c) {
+  if constexpr (Op == scriptOpJne) return c != 0;
+  else if constexpr (Op == scriptOpJe) return c == 0;
+  else if constexpr (Op == scriptOpJge) return c >= 0;
+  else if constexpr (Op == scriptOpJl) return c < 0;
+  else if constexpr (Op == scriptOpJg) return c > 0;
+  else return c <= 0;  // JLE
 }
 
+// A conditional jump: the next PC, -1 on a fault.
+template <uint8_t Op>
+SCRIPT_VM_INLINE int32_t ConditionalJump(codeCursor& c, uint8_t byte, const scriptThread& t, int32_t version,
+                               scriptValue& scratchA, scriptValue& scratchB) {
+  const scriptValue* a = Fetch(c, (byte & scriptOperandAVariable) != 0, t, version, scratchA);
+  if (!a) return -1;
+  const scriptValue* b = Fetch(c, (byte & scriptOperandBVariable) != 0, t, version, scratchB);
+  int32_t address;
+  if (!b || !c.Address(address)) return -1;
+  int order;
+  if (a->type == scriptValueInteger && b->type == scriptValueInteger)
+    order = (a->integer > b->integer) - (a->integer < b->integer);
+  else
+    order = Compare(*a, *b);
+  return JumpTaken<Op>(order) ? address : c.pc;
+}
+
+// MOV: B takes A converted to B's type; the same type copies.
 void Move(scriptValue& b, const scriptValue& a) {
   if (a.type == b.type) {
-    if (&a != &b) b = a;
+    if (&a != &b) CopyValue(b, a);
     return;
   }
   switch (b.type) {
@@ -249,6 +321,41 @@ void Move(scriptValue& b, const scriptValue& a) {
     case scriptValueString: b.text = ScriptValueToString(a); break;
     default: break;
   }
+}
+
+// B := B op A keeping B's type, for every pair of types.
+void Combine(uint8_t op, scriptValue& b, const scriptValue& a) {
+  if (&a == &b) {
+    // A and B name the same entry: work on a copy of A.
+    scriptValue copy = b;
+    Combine(op, b, copy);
+    return;
+  }
+  if (b.type == scriptValueInteger) b.integer = IntegerOp(op, b.integer, ScriptValueToInteger(a));
+  else if (b.type == scriptValueBoolean) b.boolean = BooleanOp(op, b.boolean != 0, a) ? 1 : 0;
+  else if (b.type == scriptValueString) StringOp(op, b.text, a);
+}
+
+// MOV to MOD: A, then B, which must be a variable. The next PC, -1 on a fault.
+template <uint8_t Op>
+SCRIPT_VM_INLINE int32_t Arithmetic(codeCursor& c, uint8_t byte, scriptThread& t, int32_t version, scriptValue& scratch) {
+  if (!(byte & scriptOperandBVariable)) return -1;
+  const scriptValue* a = Fetch(c, (byte & scriptOperandAVariable) != 0, t, version, scratch);
+  int32_t bi;
+  if (!a || !ReadVariable(c, t, bi)) return -1;
+  scriptValue& b = t.stack[bi];
+  if (b.type == scriptValueInteger && a->type == scriptValueInteger) {
+    b.integer = Op == scriptOpMov ? a->integer : IntegerOp(Op, b.integer, a->integer);
+    if constexpr (Op == scriptOpMov) {
+      b.boolean = a->boolean;
+      if (!a->text.empty() || !b.text.empty()) b.text = a->text;
+    }
+  } else if (Op == scriptOpMov) {
+    Move(b, *a);
+  } else {
+    Combine(Op, b, *a);
+  }
+  return c.pc;
 }
 
 }  // namespace
@@ -265,17 +372,16 @@ void ThreadExecute(script& s, int32_t threadPosition, int32_t pc, scriptRunData 
   const threadID id = t->id;
   BusyEnter(s);
 
-  while (pc >= 0) {
-    // The code never changes while a script is loaded, but re-read it in case
-    // a call out replaced the thread list.
-    codeCursor c{s.code.data(), static_cast<int32_t>(s.code.size()), pc};
-    if (pc >= c.size || t->waiting) break;
-    uint8_t byte;
-    c.U8(byte);
+  const uint8_t* code = s.code.data();
+  int32_t size = static_cast<int32_t>(s.code.size());
+  int32_t version = s.version;
+  // Where immediates of operands A and B are decoded.
+  scriptValue scratchA, scratchB;
+
+  while (pc >= 0 && pc < size) {
+    const uint8_t byte = code[pc];
     const uint8_t op = byte & scriptOpcodeMask;
-    run.opcode = op;
-    run.aIsVariable = (byte & scriptOperandAVariable) != 0;
-    run.bIsVariable = (byte & scriptOperandBVariable) != 0;
+    codeCursor c{code, size, pc + 1};
     pc = -1;  // every path below that goes on sets the next PC
 
     switch (op) {
@@ -296,7 +402,7 @@ void ThreadExecute(script& s, int32_t threadPosition, int32_t pc, scriptRunData 
       }
       case scriptOpNot: {
         int32_t index;
-        if (!run.aIsVariable || !ReadVariable(c, *t, index)) break;
+        if (!(byte & scriptOperandAVariable) || !ReadVariable(c, *t, index)) break;
         scriptValue& a = t->stack[index];
         if (a.type == scriptValueInteger) a.integer = Wrap(~static_cast<uint32_t>(a.integer));
         else if (a.type == scriptValueBoolean) a.boolean = a.boolean ? 0 : 1;
@@ -309,54 +415,26 @@ void ThreadExecute(script& s, int32_t threadPosition, int32_t pc, scriptRunData 
         if (c.Address(address)) pc = address;
         break;
       }
-      case scriptOpJne:
-      case scriptOpJe:
-      case scriptOpJge:
-      case scriptOpJl:
-      case scriptOpJg:
-      case scriptOpJle: {
-        operand a, b;
-        int32_t address;
-        if (!ReadOperand(c, run.aIsVariable, *t, s.version, a) ||
-            !ReadOperand(c, run.bIsVariable, *t, s.version, b) || !c.Address(address))
-          break;
-        pc = JumpTaken(op, Compare(*a.value, *b.value)) ? address : c.pc;
-        break;
-      }
-      case scriptOpMov:
-      case scriptOpAdd:
-      case scriptOpSub:
-      case scriptOpAnd:
-      case scriptOpOr:
-      case scriptOpMul:
-      case scriptOpDiv:
-      case scriptOpMod: {
-        operand a;
-        int32_t bi;
-        if (!run.bIsVariable || !ReadOperand(c, run.aIsVariable, *t, s.version, a) ||
-            !ReadVariable(c, *t, bi))
-          break;
-        scriptValue& b = t->stack[bi];
-        if (op == scriptOpMov) {
-          Move(b, *a.value);
-        } else if (a.value == &b) {
-          // A and B name the same entry: work on a copy of A.
-          scriptValue copy = b;
-          if (b.type == scriptValueInteger) b.integer = IntegerOp(op, b.integer, ScriptValueToInteger(copy));
-          else if (b.type == scriptValueBoolean) b.boolean = BooleanOp(op, b.boolean != 0, copy) ? 1 : 0;
-          else if (b.type == scriptValueString) StringOp(op, b.text, copy);
-        } else {
-          if (b.type == scriptValueInteger) b.integer = IntegerOp(op, b.integer, AsInteger(*a.value));
-          else if (b.type == scriptValueBoolean) b.boolean = BooleanOp(op, b.boolean != 0, *a.value) ? 1 : 0;
-          else if (b.type == scriptValueString) StringOp(op, b.text, *a.value);
-        }
-        pc = c.pc;
-        break;
-      }
+      case scriptOpJne: pc = ConditionalJump<scriptOpJne>(c, byte, *t, version, scratchA, scratchB); break;
+      case scriptOpJe: pc = ConditionalJump<scriptOpJe>(c, byte, *t, version, scratchA, scratchB); break;
+      case scriptOpJge: pc = ConditionalJump<scriptOpJge>(c, byte, *t, version, scratchA, scratchB); break;
+      case scriptOpJl: pc = ConditionalJump<scriptOpJl>(c, byte, *t, version, scratchA, scratchB); break;
+      case scriptOpJg: pc = ConditionalJump<scriptOpJg>(c, byte, *t, version, scratchA, scratchB); break;
+      case scriptOpJle: pc = ConditionalJump<scriptOpJle>(c, byte, *t, version, scratchA, scratchB); break;
+      case scriptOpMov: pc = Arithmetic<scriptOpMov>(c, byte, *t, version, scratchA); break;
+      case scriptOpAdd: pc = Arithmetic<scriptOpAdd>(c, byte, *t, version, scratchA); break;
+      case scriptOpSub: pc = Arithmetic<scriptOpSub>(c, byte, *t, version, scratchA); break;
+      case scriptOpAnd: pc = Arithmetic<scriptOpAnd>(c, byte, *t, version, scratchA); break;
+      case scriptOpOr: pc = Arithmetic<scriptOpOr>(c, byte, *t, version, scratchA); break;
+      case scriptOpMul: pc = Arithmetic<scriptOpMul>(c, byte, *t, version, scratchA); break;
+      case scriptOpDiv: pc = Arithmetic<scriptOpDiv>(c, byte, *t, version, scratchA); break;
+      case scriptOpMod: pc = Arithmetic<scriptOpMod>(c, byte, *t, version, scratchA); break;
       case scriptOpPush: {
-        operand a;
-        if (!ReadOperand(c, run.aIsVariable, *t, s.version, a)) break;
-        scriptValue copy = *a.value;
+        const scriptValue* a = Fetch(c, (byte & scriptOperandAVariable) != 0, *t, version, scratchA);
+        if (!a) break;
+        // Copy first: the entry may move when the stack grows.
+        scriptValue copy;
+        CopyValue(copy, *a);
         t->stack.push_back(std::move(copy));
         pc = c.pc;
         break;
@@ -388,7 +466,10 @@ void ThreadExecute(script& s, int32_t threadPosition, int32_t pc, scriptRunData 
         }
         t = &s.threads[threadPosition];
         t->frameBase = savedBase;
-        if (result == 1) pc = next;
+        code = s.code.data();
+        size = static_cast<int32_t>(s.code.size());
+        version = s.version;
+        if (result == 1 && !t->waiting) pc = next;
         break;
       }
       case scriptOpSetProp:
@@ -400,11 +481,13 @@ void ThreadExecute(script& s, int32_t threadPosition, int32_t pc, scriptRunData 
         const bool indexed = op == scriptOpSetProp ? object->AttributeIsIndexedSet(attribute)
                                                    : object->AttributeIsIndexedGet(attribute);
         int32_t index = 0;
-        if (indexed && !ReadIndex(c, *t, index)) break;
+        codeCursor rest = c;
+        if (indexed && !ReadIndex(rest, *t, index)) break;
+        c = rest;
         if (op == scriptOpSetProp) {
-          operand a;
-          if (!ReadOperand(c, run.aIsVariable, *t, s.version, a)) break;
-          TScriptParameter value = ScriptParameterObjectCreate(*a.value);
+          const scriptValue* a = Fetch(c, (byte & scriptOperandAVariable) != 0, *t, version, scratchA);
+          if (!a) break;
+          TScriptParameter value = ScriptParameterObjectCreate(*a);
           if (indexed) object->AttributeSetIndexed(attribute, index, &value);
           else object->AttributeSet(attribute, &value);
         } else {
@@ -418,16 +501,21 @@ void ThreadExecute(script& s, int32_t threadPosition, int32_t pc, scriptRunData 
       }
       case scriptOpNop: pc = c.pc; break;
       case scriptOpWait:
+        run.opcode = op;
+        run.aIsVariable = (byte & scriptOperandAVariable) != 0;
+        run.bIsVariable = (byte & scriptOperandBVariable) != 0;
         t->waiting = 1;
         t->savedPC = c.pc;
-        t->savedRun = run;
-        pc = c.pc;
-        break;
+        t->savedRun = std::move(run);
+        break;  // the thread stays running until it is resumed
       case scriptOpFork: {
         int32_t address;
         if (!c.I32(address)) break;
         const bool valid = address >= 0 && address < c.size;
         // The address was read (valid or not): the new thread exists either way.
+        run.opcode = op;
+        run.aIsVariable = (byte & scriptOperandAVariable) != 0;
+        run.bIsVariable = (byte & scriptOperandBVariable) != 0;
         scriptThread copy;
         copy.id = NextThreadId();
         copy.waiting = 1;

@@ -30,6 +30,8 @@ VmcWriter EveryClass() {
     if (layout.type == scriptObjectAnimatedTexture) o.triangles.push_back({0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 0, 1});
     if (layout.type == scriptObjectCamera) o.SetNames("objects", {"objButton"});
     if (layout.type == scriptObjectScene) o.SetNames("models", {"m1"});
+    if (layout.type == scriptObjectMat) o.SetString("fileName", "fileName");
+    if (layout.type == scriptObjectScene) o.SetString("matFile", "fileName");
   }
   w.listenerPresent = true;
   w.code.Push(VmcInt(1));
@@ -130,6 +132,8 @@ const vmcMark& Governing(const std::vector<vmcMark>& marks, const std::string& b
 }
 
 TEST_F(ScriptLoader, EveryCutGivesThatFieldsMessage) {
+  // The region map compiles its map file; give the written default name one.
+  folder.write("game/fileName", MatBuild(1, 1, {{0, ""}}, {{1, 0}}));
   for (int32_t version : {29, 20, 10, 3, 1}) {
     SCOPED_TRACE(version);
     VmcWriter w = EveryClass();
@@ -149,7 +153,7 @@ TEST_F(ScriptLoader, EveryCutGivesThatFieldsMessage) {
     MarkLog();
     scriptID whole = Load(bytes, fileName);
     EXPECT_NE(whole, 0);
-    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(Errors(), std::vector<std::string>{});
     EXPECT_EQ(ScriptObjectCount(whole), scriptObjectTypeCount);
     ScriptUnload(whole);
   }

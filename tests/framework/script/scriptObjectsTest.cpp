@@ -222,6 +222,8 @@ std::string FramesAt(const std::string& full, int32_t version) {
 }
 
 TEST_F(ScriptObjects, EveryClassAtEveryVersion) {
+  // The region map compiles its map file; give the written default name one.
+  folder.write("game/fileName", MatBuild(1, 1, {{0, ""}}, {{1, 0}}));
   for (int32_t version = 1; version <= 29; ++version) {
     SCOPED_TRACE(version);
     VmcWriter w(version);
