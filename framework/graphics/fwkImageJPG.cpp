@@ -7,9 +7,10 @@
 // and 3 in this order, each with its h x v blocks, every block entropy-decoded,
 // dequantised, placed through the zig-zag order and inverse-transformed into
 // the component's MCU plane. A component sampled at half the MCU's resolution
-// in a direction has each of its samples repeated twice there. The planes then
-// give the pixels through the fixed YCbCr conversion, rounded half to even and
-// clamped; pixels right of or below the image are dropped.
+// in a direction has each of its samples repeated twice there. The planes'
+// samples, held to 0..255, then give the pixels through the fixed YCbCr
+// conversion, rounded half to even and clamped; pixels right of or below the
+// image are dropped.
 //
 // The inverse DCT is the separable transform done exactly in integers: an
 // 8 x 8 basis of 15-bit fixed-point cosines (constants, no table is built at
@@ -118,16 +119,6 @@ bool BuildHuffman(jpgHuffman& table, const uint8_t counts[16], const uint8_t* sy
   }
   table.defined = true;
   return true;
-}
-
-int64_t RoundHalfEvenDiv(int64_t n, int64_t d) {
-  int64_t q = n / d, r = n % d;
-  if (r < 0) {
-    --q;
-    r += d;
-  }
-  if (2 * r > d || (2 * r == d && (q & 1))) ++q;
-  return q;
 }
 
 uint32_t Clamp255(int64_t value) { return uint32_t(value < 0 ? 0 : value > 255 ? 255 : value); }
@@ -488,20 +479,12 @@ jpgStatus jpgDecoder::decodeBlock(jpgComponent& component, int32_t* plane, int32
   return jpgStatus::ok;
 }
 
-// The colour conversion of one pixel: R = Y + 1.402 (Cr - 128),
-// G = Y - 0.34414 (Cb - 128) - 0.71414 (Cr - 128), B = Y + 1.772 (Cb - 128),
-// worked out exactly in integers (thousandths and hundred-thousandths),
-// rounded half to even and clamped.
-uint32_t ConvertExact(int64_t luma, int64_t cb, int64_t cr) {
-  int64_t r = RoundHalfEvenDiv(1000 * luma + 1402 * cr, 1000);
-  int64_t g = RoundHalfEvenDiv(100000 * luma - 34414 * cb - 71414 * cr, 100000);
-  int64_t b = RoundHalfEvenDiv(1000 * luma + 1772 * cb, 1000);
-  return Clamp255(r) << 16 | Clamp255(g) << 8 | Clamp255(b);
-}
-
-// The same for samples inside 0..255, through small tables: for R and B the
-// part added to Y and whether it ends in exactly one half (then the sum is
-// made even); G divides in 32 bits.
+// The colour conversion of one pixel of samples 0..255: R = Y + 1.402
+// (Cr - 128), G = Y - 0.34414 (Cb - 128) - 0.71414 (Cr - 128),
+// B = Y + 1.772 (Cb - 128), worked out exactly in integers (thousandths and
+// hundred-thousandths), rounded half to even and clamped. Small tables give,
+// for R and B, the part added to Y and whether it ends in exactly one half
+// (then the sum is made even); G divides in 32 bits.
 struct jpgColorTables {
   int16_t redAdd[256], blueAdd[256];
   uint8_t redHalf[256], blueHalf[256];
@@ -543,7 +526,10 @@ const jpgColorTables& ColorTables() {
 }
 
 // One MCU of planes into pixels; each component's sample is repeated when it
-// is sampled at half the MCU's resolution in a direction.
+// is sampled at half the MCU's resolution in a direction. Samples are held to
+// 0..255 before the conversion, as the format's reference decoding does: a
+// chroma sample that rings past the range on a saturated edge would
+// otherwise move red or blue by up to 1.772 times its excess.
 void jpgDecoder::storePixels(int32_t mcuX, int32_t mcuY) {
   const jpgColorTables& tables = ColorTables();
   const int32_t mcuWidth = 8 * hMax_, mcuHeight = 8 * vMax_;
@@ -562,13 +548,10 @@ void jpgDecoder::storePixels(int32_t mcuX, int32_t mcuY) {
     const int32_t* lineCr = planes_[2] + (y >> shiftY[2]) * 16;
     uint32_t* out = pixels + size_t(y0 + y) * size_t(record_->width) + size_t(x0);
     for (int32_t x = 0; x < columns; ++x) {
-      int32_t luma = lineY[x >> shiftX[0]];
-      int32_t cb = lineCb[x >> shiftX[1]];
-      int32_t cr = lineCr[x >> shiftX[2]];
-      if (uint32_t(luma) <= 255 && uint32_t(cb) <= 255 && uint32_t(cr) <= 255)
-        out[x] = tables.convert(luma, cb, cr);
-      else
-        out[x] = ConvertExact(luma, int64_t(cb) - 128, int64_t(cr) - 128);
+      int32_t luma = std::clamp(lineY[x >> shiftX[0]], 0, 255);
+      int32_t cb = std::clamp(lineCb[x >> shiftX[1]], 0, 255);
+      int32_t cr = std::clamp(lineCr[x >> shiftX[2]], 0, 255);
+      out[x] = tables.convert(luma, cb, cr);
     }
   }
 }

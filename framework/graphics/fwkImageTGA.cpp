@@ -2,6 +2,7 @@
 // type 10 run-length). Pixel bytes go unchanged into the low bytes of each
 // value, so 24-bit files give 0x00RRGGBB and 32-bit files 0xAARRGGBB. The
 // writer stores run-length type 10 from the top row down.
+#include <algorithm>
 #include <climits>
 
 #include "fwkImageFormat.h"
@@ -95,19 +96,47 @@ void ImageOpenTGA(const std::string& fileName, imageData*& list) {
       return;
     }
     const int64_t size = static_cast<int64_t>(data.size());
-    int64_t at = 0, n = 0;
+    const uint8_t* bytes = data.data();
+    // Pixels are placed through a cursor on the current row (n pixels done,
+    // x of them in this row), and each packet is stored a row's piece at a
+    // time, so that no pixel costs a division.
+    int64_t at = 0, n = 0, x = 0;
+    uint32_t* row = pixels + map.index(0);
+    auto rowDone = [&]() {
+      x = 0;
+      if (n < count) row = pixels + map.index(n);
+    };
     while (at < size && n < count) {
-      const uint8_t packet = data[static_cast<size_t>(at++)];
-      const int64_t length = (packet & 0x7F) + 1;
+      const uint8_t packet = bytes[at++];
+      int64_t length = std::min<int64_t>((packet & 0x7F) + 1, count - n);
       if (packet & 0x80) {
         if (size - at < bytesPerPixel) break;
-        const uint32_t value = pixelAt(&data[static_cast<size_t>(at)], bytesPerPixel);
+        const uint32_t value = pixelAt(bytes + at, bytesPerPixel);
         at += bytesPerPixel;
-        for (int64_t i = 0; i < length && n < count; ++i) pixels[map.index(n++)] = value;
+        while (length > 0) {
+          const int64_t k = std::min(length, width - x);
+          std::fill_n(row + x, k, value);
+          x += k;
+          n += k;
+          length -= k;
+          if (x == width) rowDone();
+        }
       } else {
-        for (int64_t i = 0; i < length && n < count && size - at >= bytesPerPixel; ++i) {
-          pixels[map.index(n++)] = pixelAt(&data[static_cast<size_t>(at)], bytesPerPixel);
-          at += bytesPerPixel;
+        length = std::min(length, (size - at) / bytesPerPixel);
+        while (length > 0) {
+          const int64_t k = std::min(length, width - x);
+          if (bytesPerPixel == 3) {
+            UnpackBGR(bytes + at, row + x, k);
+          } else if (bytesPerPixel == 4) {
+            UnpackBGRA(bytes + at, row + x, k);
+          } else {
+            for (int64_t i = 0; i < k; ++i) row[x + i] = pixelAt(bytes + at + i * bytesPerPixel, bytesPerPixel);
+          }
+          at += k * bytesPerPixel;
+          x += k;
+          n += k;
+          length -= k;
+          if (x == width) rowDone();
         }
       }
     }
