@@ -1,8 +1,10 @@
 // The game shell. See UntGame.h.
 #include "UntGame.h"
 
-#include <cstdlib>
-
+#include "UntGameCapture.h"
+#include "UntGameMusic.h"
+#include "UntGameRoutines.h"
+#include "UntGameStates.h"
 #include "UntMain.h"
 #include "fwkAudio.h"
 #include "fwkFont.h"
@@ -54,14 +56,6 @@ const listDef listTable[] = {
 };
 static_assert(sizeof(listTable) / sizeof(listTable[0]) == static_cast<size_t>(gameList::Count));
 
-// Application states the shell itself names.
-constexpr stateId stateError = 2;
-constexpr stateId stateGame = 3;
-constexpr stateId stateMainInitial = 11;
-constexpr stateId stateMainMenu = 12;
-constexpr stateId stateQuit = 16;
-constexpr stateId stateQuitConfirm = 17;
-
 struct GameShell {
   displayId primaryDisplay = -1;
   int32_t primaryMonitor = 0;
@@ -83,51 +77,6 @@ bool platformDesktopMode(int32_t monitor, displayMode& mode) {
   return true;
 }
 
-// --- interim states --------------------------------------------------------
-
-// The application states and their interface pages come with their own
-// module; until then the shell registers the few states it needs itself: the
-// first pages (11, 12) and the quit confirmation (17) try to load their page
-// script and, when it cannot be loaded, log their line and go to state 2;
-// 2 does nothing (the frame ends the loop), 16 leaves to no state.
-scriptID interimPages[3] = {0, 0, 0};
-
-void interimPageEnter(int slot, const char* file, const char* failure) {
-  if (interimPages[slot] == 0) {
-    interimPages[slot] = ScriptLoad(std::string("Bin\\Interface\\") + file);
-    if (interimPages[slot] == 0) {
-      LogError(failure);
-      StateChange(stateError);
-      return;
-    }
-  }
-}
-
-void gameStatesRegister() {
-  StateSetUpdate(stateError, [] {});
-  StateSetUpdate(stateGame, [] {});
-  StateSetEnter(stateMainInitial, [](stateId) {
-    interimPageEnter(0, "Main\\Scripts\\initial.vmc",
-                     "AppStateMainInitialEnter - Unable to load main initial script.");
-  });
-  StateSetEnter(stateMainMenu, [](stateId) {
-    interimPageEnter(1, "Main\\Scripts\\background.vmc",
-                     "AppStateMainMenuEnter - Unable to load background script.");
-  });
-  StateSetUpdate(stateQuit, [] { StateChange(0); });
-  StateSetEnter(stateQuitConfirm, [](stateId) {
-    interimPageEnter(2, "Quit\\Scripts\\quit.vmc",
-                     "AppStateQuitConfirmEnter - Unable to load quit confirmation script.");
-  });
-}
-
-void interimPagesUnload() {
-  for (scriptID& id : interimPages) {
-    if (id != 0) ScriptUnload(id);
-    id = 0;
-  }
-}
-
 // --- hooks of the game's other modules ---------------------------------------
 
 // GameInit step 1: the game's lists and objects are reset here as their
@@ -136,8 +85,12 @@ void interimPagesUnload() {
 // cut-scene flags, test sounds, background frames, achievement popup, costume
 // start, page script ids).
 void gameListsReset() {
-  interimPages[0] = interimPages[1] = interimPages[2] = 0;
-  std::srand(PlatformTickCount());
+  GameStatesUnloadAll();
+  MusicClear();
+  AchievementsFree();
+  BackgroundFramesFree();
+  ConceptArtFree();
+  ScriptRandomize();
 }
 
 // GameInit step 2: the texture manager's largest texel side.
@@ -147,7 +100,7 @@ void textureDimensionSet() {
 }
 
 // GameInit step 6: the script API of the game registers its routines here.
-void gameRoutinesRegister() {}
+void gameRoutinesRegister() { GameRoutinesRegister(); }
 
 // GameInit step 8: the interface font, for the primary display.
 void interfaceFontOpen() {
@@ -164,7 +117,14 @@ void gpuResourcesRebuild() { ModelAssetsRecompile(); }
 
 // GameCleanup steps 2 to 4: game state, grid search, battle board, save
 // thumbnails, page scripts, path tree, achievement popup, voice-over tracker.
-void gameObjectsFree() { interimPagesUnload(); }
+void gameObjectsFree() {
+  GameStatesUnloadAll();
+  ConfigTestSoundsClose();
+  MusicClear();
+  AchievementsFree();
+  BackgroundFramesFree();
+  ConceptArtFree();
+}
 
 // --- settings ----------------------------------------------------------------
 
@@ -369,7 +329,7 @@ bool GameInit() {
 
   GameControlsRegister();
   gameRoutinesRegister();
-  gameStatesRegister();
+  GameStatesRegister();
 
   StateVariableSetBool(stateGame, "menu main fade in", true);
 

@@ -1,0 +1,57 @@
+// UntGameStates: the nineteen application states of the game and their pages.
+//
+// Every interface screen is a compiled script under "Bin\Interface\", loaded
+// on first use and kept loaded until the game starts (state 4 unloads the
+// menu pages) or the shell cleans up. A page's enter loads it (a failure logs
+// the page's line and moves to state 2), makes "Menu Controls" active where
+// the page is a menu, and sends it event 1 "AppScriptEnter". A page's process
+// updates its scripts, routes the frame's input, runs the music and audio and
+// draws the state. The pause and the quit confirmation remember the state
+// beneath them and draw it under their own page.
+//
+// Renderers draw a state's page scripts bottom to top between the display's
+// frame begin and end; with present false the frame is neither finished nor
+// shown, so captures read what was drawn.
+#pragma once
+
+#include <cstdint>
+
+#include "fwkModel.h"
+#include "fwkScript.h"
+
+enum appState : int32_t {
+  stateCredits = 1,
+  stateError = 2,
+  stateGame = 3,
+  stateLoading = 4,
+  stateJournal = 5,
+  stateJournalHints = 6,
+  stateJournalInvestigations = 7,
+  stateJournalOptions = 8,
+  stateJournalSpecial = 9,
+  stateJournalSuspects = 10,
+  stateMainInitial = 11,
+  stateMainMenu = 12,
+  stateMainOptions = 13,
+  stateMainSpecial = 14,
+  statePaused = 15,
+  stateQuit = 16,
+  stateQuitConfirm = 17,
+  stateQuickLoad = 18,
+  stateJournalCollectibles = 19,
+};
+
+void GameStatesRegister();
+void GameRenderState(bool present, int32_t state);
+// The frozen picture of a skipped cut-scene under the skip page.
+void AppRenderCutsceneSkip(modelHandle& picture, scriptID skipPage);
+// The states remembered beneath the pause and the quit confirmation.
+int32_t GameStateBeforePause();
+int32_t GameStateBeforeQuit();
+// The page script of a state's own page (0 when not loaded).
+scriptID GameStatePage(int32_t state);
+// The script that receives the game's keys and clicks in the game state.
+scriptID GameRoomScript();
+void GameRoomScriptSet(scriptID script);
+// Unloads every page (the shell's cleanup).
+void GameStatesUnloadAll();

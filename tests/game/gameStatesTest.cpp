@@ -1,0 +1,218 @@
+// The application states with assembled pages: the roads between the pages,
+// the events each page's listener receives, the remembered states of the
+// pause and the quit confirmation, the page load failures, the general
+// script routines and the key routing.
+#include <gtest/gtest.h>
+
+#include "UntGame.h"
+#include "UntGameInput.h"
+#include "UntGameMusic.h"
+#include "UntGameRoutines.h"
+#include "UntGameStates.h"
+#include "fwkInput.h"
+#include "fwkInputInternal.h"
+#include "fwkScript.h"
+#include "fwkState.h"
+#include "testSupport.h"
+#include "vmcAssembler.h"
+
+namespace {
+
+struct Event {
+  std::string page;
+  int32_t code;
+  std::string name;
+  bool operator==(const Event&) const = default;
+};
+
+std::vector<Event> events;
+
+int32_t testRecord(scriptID s, threadID t) {
+  events.push_back({ScriptParameterGetString(s, t, 1), ScriptParameterGetInteger(s, t, 2),
+                    ScriptParameterGetString(s, t, 3)});
+  return 1;
+}
+
+// A page whose listener records every event with its tag; extra code runs
+// from the label "call" when the page receives event 2 "RUN".
+std::string pageSource(const std::string& tag, const std::string& onRun = "") {
+  return "listener OnEvent\ncode\nmain:\n  ret\nOnEvent:\n  push $-2\n  push $-1\n  push \"" + tag +
+         "\"\n  callapp TestRecord\n  pop\n  pop\n  pop\n  jne $-2, \"RUN\", done\n" + onRun + "done:\n  ret\n";
+}
+
+class GameStates : public testing::Test {
+ protected:
+  void SetUp() override {
+    events.clear();
+    CoreStart();
+    InputInit();
+    ScriptInit();
+    ScriptAppRoutineRegister("TestRecord", testRecord);
+    GameRoutinesRegister();
+    GameStatesRegister();
+  }
+  void TearDown() override {
+    StateChange(0);
+    GameStatesUnloadAll();
+    MusicClear();
+    ScriptFinal();
+    InputFinal();
+    CoreStop();
+  }
+
+  void page(const std::string& path, const std::string& tag, const std::string& onRun = "") {
+    std::string bytes, error;
+    ASSERT_TRUE(VmcAssemble(pageSource(tag, onRun), bytes, error)) << error;
+    folder.write("game/Bin/Interface/" + path, bytes);
+  }
+
+  void allPages() {
+    page("Main/Scripts/initial.vmc", "INITIAL");
+    page("Main/Scripts/background.vmc", "BACKGROUND");
+    page("Main/Scripts/mainmenu.vmc", "MENU");
+    page("Main/Scripts/options.vmc", "OPTIONS");
+    page("Main/Scripts/special.vmc", "SPECIAL");
+    page("Credits/Scripts/credits.vmc", "CREDITS");
+    page("Pause/Scripts/pause.vmc", "PAUSE");
+    page("Quit/Scripts/quit.vmc", "QUIT", "  callapp AppDontQuit\n");
+    page("Journal/Scripts/journal.vmc", "JOURNAL");
+  }
+
+  // Changes state as a script routine would, inside the state's update.
+  void go(int32_t state) {
+    StateChange(state);
+    StateUpdate();
+  }
+
+  // Sends event 2 "RUN" to the current state's page and lets the frame run.
+  void run() {
+    ScriptEventSend(GameStatePage(StateGetCurrent()), 2, "RUN");
+    StateUpdate();
+  }
+
+  std::string log() const { return FileText(folder.dataFolder() + "results.log"); }
+
+  TestFolder folder;
+};
+
+TEST_F(GameStates, RoadsThroughTheMenuPagesDeliverTheirEvents) {
+  allPages();
+  go(stateMainInitial);
+  go(stateMainMenu);
+  go(stateCredits);
+  go(stateMainMenu);
+  go(stateQuitConfirm);
+  run();  // the quit page answers "AppDontQuit"
+  StateUpdate();
+  EXPECT_EQ(StateGetCurrent(), stateMainMenu);
+  go(stateMainOptions);
+  go(stateMainMenu);
+  std::vector<Event> expected = {
+      {"INITIAL", 1, "APPSCRIPTENTER"},
+      {"MENU", 1, "APPSCRIPTENTER"},       {"BACKGROUND", 1, "APPSCRIPTENTER"},
+      {"CREDITS", 1, "APPSCRIPTENTER"},
+      {"MENU", 1, "APPSCRIPTENTER"},       {"BACKGROUND", 1, "APPSCRIPTENTER"},
+      {"QUIT", 1, "FROM MENU"},            {"QUIT", 2, "RUN"},
+      {"MENU", 1, "APPSCRIPTENTER"},       {"BACKGROUND", 1, "APPSCRIPTENTER"},
+      {"OPTIONS", 1, "APPSCRIPTENTER"},    {"BACKGROUND", 1, "APPSCRIPTENTER"},
+      {"MENU", 1, "APPSCRIPTENTER"},       {"BACKGROUND", 1, "APPSCRIPTENTER"},
+  };
+  EXPECT_EQ(events.size(), expected.size());
+  for (size_t i = 0; i < std::min(events.size(), expected.size()); ++i)
+    EXPECT_EQ(events[i], expected[i]) << i << ": " << events[i].page << " " << events[i].code << " "
+                                      << events[i].name;
+  EXPECT_EQ(log().find("Error:"), std::string::npos) << log();
+}
+
+TEST_F(GameStates, ThePauseAndTheQuitPageRememberWhatIsBeneath) {
+  allPages();
+  go(stateJournal);
+  go(statePaused);
+  EXPECT_EQ(GameStateBeforePause(), stateJournal);
+  go(stateQuitConfirm);
+  EXPECT_EQ(GameStateBeforeQuit(), statePaused);
+  EXPECT_EQ(events.back(), (Event{"QUIT", 1, "FROM GAME"}));  // the pause came from the journal
+  run();  // AppDontQuit: back to the pause, which keeps its state beneath
+  StateUpdate();
+  EXPECT_EQ(StateGetCurrent(), statePaused);
+  EXPECT_EQ(GameStateBeforePause(), stateJournal);
+}
+
+TEST_F(GameStates, APageThatCannotLoadEndsInTheErrorState) {
+  struct Case {
+    int32_t state;
+    const char* line;
+  } cases[] = {
+      {stateMainInitial, "AppStateMainInitialEnter - Unable to load main initial script."},
+      {stateMainMenu, "AppStateMainMenuEnter - Unable to load background script."},
+      {stateMainSpecial, "AppStateMainSpecialEnter - Unable to load background script for special features."},
+      {stateCredits, "AppStateCreditsEnter - Unable to load credits script."},
+      {stateJournalSuspects, "AppStateJournalEnter - Unable to load journal script."},
+      {statePaused, "AppStatePausedEnter - Unable to load pause script."},
+      {stateQuitConfirm, "AppStateQuitConfirmEnter - Unable to load quit confirmation script."},
+  };
+  for (const Case& c : cases) {
+    StateChange(0);
+    go(c.state);
+    StateUpdate();
+    EXPECT_EQ(StateGetCurrent(), stateError) << c.line;
+    EXPECT_NE(log().find("Error: " + std::string(c.line) + "\r\n"), std::string::npos) << c.line;
+  }
+  page("Main/Scripts/background.vmc", "BACKGROUND");
+  StateChange(0);
+  go(stateMainMenu);
+  StateUpdate();
+  EXPECT_NE(log().find("Error: AppStateMainMenuEnter - Unable to load main menu script.\r\n"), std::string::npos);
+}
+
+TEST_F(GameStates, GeneralRoutines) {
+  allPages();
+  folder.write("game/debug.ini", "[Debug]\r\nLevel=12\r\nWord=x\r\n");
+  page("Main/Scripts/mainmenu.vmc", "MENU",
+       "  push 0\n  push 7\n  push \"Level\"\n  callapp AppDebugSettingInteger\n"
+       "  push $+0\n  push 0\n  push \"Level\"\n  callapp TestRecord\n  pop\n  pop\n  pop\n"
+       "  pop\n  pop\n  pop\n"
+       "  push 0\n  push 7\n  push \"Word\"\n  callapp AppDebugSettingInteger\n"
+       "  push $+0\n  push 0\n  push \"Word\"\n  callapp TestRecord\n  pop\n  pop\n  pop\n"
+       "  pop\n  pop\n  pop\n  push \"a line from a page\"\n  callapp AppLog\n  pop\n"
+       "  callapp AppResume\n  callapp AppCredits\n");
+  go(stateMainMenu);
+  events.clear();
+  run();
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events[1], (Event{"Level", 0, "12"}));
+  EXPECT_EQ(events[2], (Event{"Word", 0, "7"}));  // not a whole number: the default
+  EXPECT_NE(log().find("\r\na line from a page\r\n"), std::string::npos);
+  EXPECT_EQ(StateGetCurrent(), stateCredits);  // AppResume outside the pause did nothing
+}
+
+TEST_F(GameStates, KeysReachThePageAsText) {
+  allPages();
+  go(stateMainMenu);
+  events.clear();
+  int32_t menu = InputSetGetMenu();
+  auto codeOf = [](const char* name) {
+    for (inputCode code = 1; code <= inputCodeLastKey; ++code)
+      if (InputCodeName(code) == name) return code;
+    return inputCode(0);
+  };
+  auto key = [&](const char* name, int32_t value) { InputEventAdd(menu, codeOf(name), value); };
+  scriptID target = GameStatePage(stateMainMenu);
+  key("A", 100);
+  GameInputMenu(target);
+  key("Left Shift", 100);  // Shift counts while it is down when the keys are routed
+  key("2", 100);
+  key("2", 0);
+  GameInputMenu(target);
+  key("Left Shift", 0);
+  key("Space", 100);
+  key("Backspace", 100);
+  key("Left Arrow", 100);
+  key("Enter", 0);
+  GameInputMenu(target);
+  std::vector<Event> expected = {{"MENU", 2, "a"}, {"MENU", 2, "@"}, {"MENU", 2, " "},
+                                 {"MENU", 2, "BACKSPACE"}, {"MENU", 2, "ENTER"}};
+  EXPECT_EQ(events, expected);
+}
+
+}  // namespace
