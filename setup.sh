@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the game and the tests need, and only
 # those that are missing. Used by run.sh and test.sh; safe to run again.
-# (libjpeg and libgif are only the yardsticks of the image benchmark.)
+# (libjpeg, libgif and Lua are only the yardsticks of the benchmarks; the
+# tools that made tests/fixtures/images are listed in its make-fixtures.sh.)
 set -euo pipefail
 
 packages=(
@@ -12,7 +13,7 @@ packages=(
   xvfb xauth xdotool x11-utils gdb imagemagick
   clang libclang-rt-14-dev
   libfreetype-dev fonts-dejavu-core
-  libjpeg62-turbo-dev libgif7
+  libjpeg62-turbo-dev libgif7 liblua5.4-dev
 )
 
 missing=()

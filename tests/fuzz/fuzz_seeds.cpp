@@ -232,27 +232,16 @@ void executables() {
   }
 }
 
-// A ".mat" file: "MAT", version 1, 0, i32 sides, the entries {u32 colour,
-// u8 name length, name} and runs {u16 length, u8 entry index}.
-std::string mat(int32_t width, int32_t height, const std::vector<std::pair<uint32_t, std::string>>& entries,
-                const std::vector<std::pair<uint16_t, uint8_t>>& runs) {
-  ByteWriter out;
-  out.bytes("MAT").u8(1).u8(0).i32(width).i32(height).u8(uint8_t(entries.size()));
-  for (const auto& [color, name] : entries) out.u32(color).u8(uint8_t(name.size())).bytes(name);
-  for (const auto& [length, index] : runs) out.u16(length).u8(index);
-  return out.data();
-}
-
 void maps() {
-  seed("MAT", "small.mat", mat(3, 2, {{0xFF00FF, "Walk"}, {7, ""}}, {{2, 1}, {3, 0}, {1, 1}}));
-  seed("MAT", "overrun.mat", mat(2, 2, {{1, "A"}}, {{10, 0}}));
+  seed("MAT", "small.mat", MatBuild(3, 2, {{0xFF00FF, "Walk"}, {7, ""}}, {{2, 1}, {3, 0}, {1, 1}}));
+  seed("MAT", "overrun.mat", MatBuild(2, 2, {{1, "A"}}, {{10, 0}}));
   std::vector<std::pair<uint32_t, std::string>> entries;
   for (int i = 0; i < 12; ++i) entries.push_back({uint32_t(i * 0x10101), "Entry" + std::to_string(i)});
   std::vector<std::pair<uint16_t, uint8_t>> runs;
   for (int i = 0; i < 40; ++i) runs.push_back({uint16_t(i % 9 + 1), uint8_t(i % 12)});
   int total = 0;
   for (const auto& run : runs) total += run.first;
-  seed("MAT", "many.mat", mat(20, total / 20, entries, runs));
+  seed("MAT", "many.mat", MatBuild(20, total / 20, entries, runs));
 }
 
 }  // namespace

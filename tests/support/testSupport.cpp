@@ -121,3 +121,12 @@ std::string KvpBuild(const std::vector<KvpEntry>& entries, const std::string& ma
   for (const KvpEntry& entry : entries) out.bytes(entry.data);
   return out.data();
 }
+
+std::string MatBuild(int32_t width, int32_t height, const std::vector<std::pair<uint32_t, std::string>>& entries,
+                     const std::vector<std::pair<uint16_t, uint8_t>>& runs) {
+  ByteWriter out;
+  out.bytes("MAT").u8(1).u8(0).i32(width).i32(height).u8(static_cast<uint8_t>(entries.size()));
+  for (const auto& [color, name] : entries) out.u32(color).u8(static_cast<uint8_t>(name.size())).bytes(name);
+  for (const auto& [length, index] : runs) out.u16(length).u8(index);
+  return out.data();
+}

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A fresh folder tree for one test:
@@ -65,5 +66,10 @@ struct KvpEntry {
 };
 std::string KvpBuild(const std::vector<KvpEntry>& entries, const std::string& magic = "KVPAK",
                      uint16_t version = 0x0100);
+
+// A ".mat" map image: "MAT", version 1.0, the sides, the entries {colour,
+// name} and the runs {length, entry index}.
+std::string MatBuild(int32_t width, int32_t height, const std::vector<std::pair<uint32_t, std::string>>& entries,
+                     const std::vector<std::pair<uint16_t, uint8_t>>& runs);
 
 std::string FileText(const std::string& path);

@@ -8,16 +8,6 @@
 
 namespace {
 
-// A ".mat" file: entries {colour, name} and runs {length, index}.
-std::string matFile(int32_t width, int32_t height, const std::vector<std::pair<uint32_t, std::string>>& entries,
-                    const std::vector<std::pair<uint16_t, uint8_t>>& runs) {
-  ByteWriter out;
-  out.bytes("MAT").u8(1).u8(0).i32(width).i32(height).u8(uint8_t(entries.size()));
-  for (const auto& [color, name] : entries) out.u32(color).u8(uint8_t(name.size())).bytes(name);
-  for (const auto& [length, index] : runs) out.u16(length).u8(index);
-  return out.data();
-}
-
 class MatTest : public testing::Test {
  protected:
   void SetUp() override { CoreStart(); }
@@ -40,7 +30,7 @@ class MatTest : public testing::Test {
 };
 
 TEST_F(MatTest, ReadsAndExpands) {
-  matData map = load(matFile(3, 2, {{0xFF00FF, "Walk"}, {7, ""}}, {{2, 1}, {3, 0}, {1, 1}}));
+  matData map = load(MatBuild(3, 2, {{0xFF00FF, "Walk"}, {7, ""}}, {{2, 1}, {3, 0}, {1, 1}}));
   ASSERT_TRUE(MatDataIsValid(map));
   EXPECT_EQ(map.width, 3);
   EXPECT_EQ(map.height, 2);
@@ -56,7 +46,7 @@ TEST_F(MatTest, ReadsAndExpands) {
   EXPECT_EQ(MatGetEntryName(map, 0, 2), "");
 
   // Runs past the last row are accepted and dropped.
-  map = load(matFile(2, 2, {{1, "A"}}, {{10, 0}}));
+  map = load(MatBuild(2, 2, {{1, "A"}}, {{10, 0}}));
   ASSERT_TRUE(MatDataIsValid(map));
   EXPECT_EQ(map.pixels.size(), 4u);
 
@@ -67,7 +57,7 @@ TEST_F(MatTest, ReadsAndExpands) {
 
 // One damaged file per message, through both file layers.
 TEST_F(MatTest, DamagedFilesGiveTheirMessage) {
-  const std::string good = matFile(2, 1, {{5, "AB"}, {6, "C"}}, {{1, 0}, {1, 1}});
+  const std::string good = MatBuild(2, 1, {{5, "AB"}, {6, "C"}}, {{1, 0}, {1, 1}});
   auto withByte = [&](size_t at, uint8_t value) {
     std::string bytes = good;
     bytes[at] = char(value);
@@ -236,7 +226,7 @@ namespace {
 // Any byte damaged or the file cut anywhere: either the empty map or a map
 // whose pixels all index its entries.
 TEST_F(MatTest, DamagedBytesAreSafe) {
-  const std::string good = matFile(5, 3, {{5, "AB"}, {6, "C"}, {7, ""}}, {{4, 0}, {6, 2}, {5, 1}});
+  const std::string good = MatBuild(5, 3, {{5, "AB"}, {6, "C"}, {7, ""}}, {{4, 0}, {6, 2}, {5, 1}});
   auto check = [&](const std::string& bytes) {
     matData map = load(bytes);
     if (!MatDataIsValid(map)) return;
