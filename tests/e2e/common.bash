@@ -7,14 +7,32 @@
 
 e2e_fail() {
   echo "FAIL: $*" >&2
+  if [[ -n "${LOGFILE:-}" && -f "$LOGFILE" ]]; then
+    echo "--- the last lines of results.log:" >&2
+    tail -15 "$LOGFILE" >&2
+  fi
   exit 1
 }
 
-# Stops the X server and removes the work folder; keeps the exit status.
+# Stops the game when a scenario left it running, then the X server, and
+# removes the work folder; keeps the exit status.
 e2e_stop() {
   local status=$?
+  if [[ -n "${GAME_PID:-}" ]] && kill -0 "$GAME_PID" 2>/dev/null; then
+    kill -KILL "$GAME_PID" 2>/dev/null || true
+    wait "$GAME_PID" 2>/dev/null || true
+  fi
   kill "$XVFB_PID" 2>/dev/null || true
   wait "$XVFB_PID" 2>/dev/null || true
+  # The logs of the runs are kept beside the screenshots.
+  if [[ -n "${LOGFILE:-}" && -n "${ARTEFACTS:-}" ]]; then
+    local name run
+    name=$(basename "$0" .sh)
+    for run in "$WORK"/results-*.log "$LOGFILE"; do
+      [[ -f "$run" ]] && cat "$run" >>"$WORK/all-results.log"
+    done
+    [[ -f "$WORK/all-results.log" ]] && cp "$WORK/all-results.log" "$ARTEFACTS/e2e-$name-results.log"
+  fi
   rm -rf "$WORK"
   exit $status
 }

@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # The real executable under Xvfb, with message boxes answered by the platform
 # (PALLWICK_MESSAGEBOX_ANSWER) and written to a file: the acceleration
-# question is asked and answered "Yes", the game opens its display, finds no
-# interface scripts, logs the page's error line, ends in the fatal-error
-# state with the box that names the log, saves its settings and exits cleanly.
+# question is asked and answered "Yes", the game opens its display, finds its
+# first page damaged (cut short), logs the loader's and the page's error
+# lines, ends in the fatal-error state with the box that names the log, saves
+# its settings and exits cleanly.
 set -euo pipefail
 source "$(dirname "$0")/common.bash"
+source "$(dirname "$0")/game.bash"
 e2e_start "$1"
+e2e_root damaged
 
 export PALLWICK_MESSAGEBOX_ANSWER=yes
 export PALLWICK_MESSAGEBOX_LOG="$WORK/boxes.log"
 start=$(date +%s%N)
 set +e
-timeout 120 "$GAME" -window -sleep 1 >"$WORK/stdout.txt" 2>"$WORK/stderr.txt"
+timeout 120 "$ROOT/pallwick" -window -sleep 1 >"$WORK/stdout.txt" 2>"$WORK/stderr.txt"
 status=$?
 set -e
 elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
@@ -30,11 +33,13 @@ mapfile -t boxes <"$WORK/boxes.log"
   e2e_fail "fatal-error box: ${boxes[1]}"
 
 [[ -f "$LOGFILE" ]] || e2e_fail "no results.log at $LOGFILE"
-head -1 "$LOGFILE" | tr -d '\r' | grep -qE "^Application \"$GAME\" started on [0-9]{2}/[0-9]{2}/[0-9]{4} at [0-9]{2}:[0-9]{2}:[0-9]{2}$" ||
+head -1 "$LOGFILE" | tr -d '\r' | grep -qE "^Application \"$ROOT/pallwick\" started on [0-9]{2}/[0-9]{2}/[0-9]{4} at [0-9]{2}:[0-9]{2}:[0-9]{2}$" ||
   e2e_fail "start line: $(head -1 "$LOGFILE")"
 e2e_expect_line "$LOGFILE" "Parameters:"
 e2e_expect_line "$LOGFILE" "    -window"
 e2e_expect_line "$LOGFILE" "    -sleep"
+tr -d '\r' <"$LOGFILE" | grep -qE '^Error: ScriptFileLoad - Unable to .*"Bin\\Interface\\Main\\Scripts\\initial.vmc"\.$' ||
+  e2e_fail "no loader line for the damaged page"
 e2e_expect_line "$LOGFILE" "Error: AppStateMainInitialEnter - Unable to load main initial script."
 
 settings="$HOME/.local/share/Pallwick/settings.dat"

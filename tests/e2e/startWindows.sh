@@ -4,13 +4,16 @@
 # acceleration question is up; at the first game frame (stopped there under
 # gdb) the render window is shown with its client area where the display's
 # mode puts it and the display has a current GL context; a screenshot of the
-# screen is kept; the fatal-error box ends the run cleanly.
+# screen is kept; the first page is damaged, so the fatal-error box ends the
+# run cleanly.
 #
 # Xvfb offers one video mode (1920 x 1080), so the windowed display takes the
 # desktop mode: a 1920 x 1080 client area at 0, 0.
 set -euo pipefail
 source "$(dirname "$0")/common.bash"
+source "$(dirname "$0")/game.bash"
 e2e_start "$1"
+e2e_root damaged
 command -v xdotool >/dev/null || e2e_fail "xdotool is missing"
 command -v xwininfo >/dev/null || e2e_fail "xwininfo is missing"
 
@@ -71,11 +74,11 @@ if command -v gdb >/dev/null; then
     -ex 'printf "context=%d\n", (int)GraphicsDisplayHasContext(1)' \
     -ex 'printf "current=%d\n", (long)SDL_GL_GetCurrentContext() != 0' \
     -ex 'delete' -ex 'continue' \
-    --args "$GAME" -window -sleep 1 >"$WORK/gdb.txt" 2>&1
+    --args "$ROOT/pallwick" -window -sleep 1 >"$WORK/gdb.txt" 2>&1
   status=$?
 else
   echo "gdb is missing: the first-frame checks are skipped"
-  timeout 180 "$GAME" -window -sleep 1 >"$WORK/gdb.txt" 2>&1
+  timeout 180 "$ROOT/pallwick" -window -sleep 1 >"$WORK/gdb.txt" 2>&1
   status=$?
 fi
 set -e

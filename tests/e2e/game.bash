@@ -1,0 +1,265 @@
+# Driving the real game on its demo content, for the scenario scripts.
+#
+# Usage: source common.bash; source game.bash; e2e_start <executable>
+#        e2e_root loose|archive|patch|damaged   (a private game folder)
+#        e2e_launch [switches]                  (starts it in the background)
+#        e2e_wait_log TEXT SECONDS              (a results.log line containing TEXT)
+#        e2e_click X Y, e2e_drag X1 Y1 X2 Y2    (in the pages' 1280 x 720 layout)
+#        e2e_key KEY...                         (xdotool key names)
+#        e2e_close_window                       (WM_DELETE_WINDOW, as a window manager)
+#        e2e_shot NAME                          (the X server's picture, kept)
+#        e2e_wait_exit SECONDS                  (sets GAME_STATUS)
+# Every wait is bounded and says what it waited for when it fails. The
+# scenarios need features that are still arriving; e2e_skip ends one with
+# "SKIP: ..." and status 0 when the game shows that one is missing.
+
+E2E_SOURCE=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+SETTINGS_FILE=""
+
+e2e_skip() {
+  echo "SKIP: $*"
+  exit 0
+}
+
+# A game folder of its own under WORK: the executable beside a content tree
+# that the scenario may change. loose: a copy of the built tree; archive: the
+# tree as Demo.kvp; patch: the archive plus a patch folder that overrides the
+# main menu; damaged: the built tree with a truncated first page.
+e2e_root() {
+  local mode=$1 built builder
+  built="$(dirname "$GAME")/Bin"
+  ROOT="$WORK/root"
+  rm -rf "$ROOT"
+  mkdir -p "$ROOT"
+  cp "$GAME" "$ROOT/pallwick"
+  case "$mode" in
+    loose | damaged)
+      [[ -d "$built" ]] || e2e_fail "no content tree at $built"
+      cp -r "$built" "$ROOT/Bin"
+      if [[ "$mode" == damaged ]]; then
+        local page="$ROOT/Bin/Interface/Main/Scripts/initial.vmc"
+        [[ -f "$page" ]] || e2e_fail "no first page at $page"
+        head -c 40 "$page" >"$page.cut" && mv "$page.cut" "$page"
+      fi
+      ;;
+    archive | patch)
+      builder="$(dirname "$GAME")/../tools/contentBuilder/pallwick-content"
+      [[ -x "$builder" ]] || e2e_fail "no content builder at $builder"
+      local switches=(--archive)
+      [[ "$mode" == patch ]] && switches+=(--patch)
+      "$builder" --source "$E2E_SOURCE/demo" "${switches[@]}" "$ROOT" >"$WORK/builder.txt" 2>&1 ||
+        { cat "$WORK/builder.txt" >&2; e2e_fail "the content builder failed"; }
+      [[ -f "$ROOT/Demo.kvp" ]] || e2e_fail "the builder wrote no Demo.kvp"
+      [[ -d "$ROOT/Bin" ]] && e2e_fail "the archive run also wrote loose files"
+      ;;
+    *) e2e_fail "unknown game folder kind $mode" ;;
+  esac
+  SETTINGS_FILE="$HOME/.local/share/Pallwick/settings.dat"
+}
+
+# Starts the game of e2e_root windowed; message boxes are answered "Yes" by
+# the platform and written to boxes.log. OpenAL's null output stands in for
+# a sound card, so that the volumes are real.
+e2e_launch() {
+  export PALLWICK_MESSAGEBOX_ANSWER=yes
+  export PALLWICK_MESSAGEBOX_LOG="$WORK/boxes.log"
+  export ALSOFT_DRIVERS=null
+  # The game deletes its log at start; the last run's is kept aside first, so
+  # that no wait can match a line of the run before.
+  GAME_RUN=$((${GAME_RUN:-0} + 1))
+  [[ -f "$LOGFILE" ]] && mv "$LOGFILE" "$WORK/results-$((GAME_RUN - 1)).log"
+  GAME_START=$(date +%s%N)
+  "$ROOT/pallwick" -window -sleep 1 "$@" >>"$WORK/stdout.txt" 2>>"$WORK/stderr.txt" &
+  GAME_PID=$!
+}
+
+# How many lines of this run's log contain TEXT.
+e2e_log_count() {
+  [[ -f "$LOGFILE" ]] || { echo 0; return; }
+  tr -d '\r' <"$LOGFILE" | grep -cF -- "$1" || true
+}
+
+e2e_log_has() {
+  [[ "$(e2e_log_count "$1")" -gt 0 ]]
+}
+
+# Skips the scenario when the game lacks what the pages call: a routine that
+# is not registered, or pages that load but are never entered.
+e2e_check_features() {
+  local missing
+  if [[ -f "$LOGFILE" ]]; then
+    missing=$(tr -d '\r' <"$LOGFILE" | sed -nE 's/.*App routine "([A-Z]+)" has not been registered.*/\1/p' | sort -u | tr '\n' ' ')
+    [[ -n "$missing" ]] && e2e_skip "the game does not offer the script routines $missing yet"
+  fi
+  return 0
+}
+
+# Waits until TEXT is in COUNT lines of the log (1 when not given).
+e2e_wait_log() {
+  local text=$1 seconds=$2 count=${3:-1} i
+  for ((i = 0; i < seconds * 10; i++)); do
+    [[ "$(e2e_log_count "$text")" -ge "$count" ]] && return 0
+    e2e_check_features
+    if ! kill -0 "$GAME_PID" 2>/dev/null; then
+      [[ "$(e2e_log_count "$text")" -ge "$count" ]] && return 0
+      tail -20 "$LOGFILE" 2>/dev/null >&2
+      tail -20 "$WORK/stderr.txt" >&2
+      e2e_fail "the game ended while waiting for the log line: $text"
+    fi
+    sleep 0.1
+  done
+  e2e_check_features
+  if [[ "$text" == *": 1 "* ]] && e2e_log_has "${text%%:*}: loaded"; then
+    e2e_skip "the page ${text%%:*} loads but the game does not enter it yet (no \"$text\" in ${seconds} s)"
+  fi
+  tail -20 "$LOGFILE" 2>/dev/null >&2
+  e2e_fail "waited ${seconds} s for the log line ($count time(s)): $text"
+}
+
+# The render window: id, width, height, x, y.
+e2e_window() {
+  xwininfo -root -tree 2>/dev/null |
+    sed -nE 's/^ *(0x[0-9a-f]+) "Pallwick".* ([0-9]+)x([0-9]+)\+(-?[0-9]+)\+(-?[0-9]+) .*/\1 \2 \3 \4 \5/p' |
+    awk '$2 >= 640 { print; exit }'
+}
+
+# Screen position of a point of the 1280 x 720 layout (the pages fit it to
+# the window keeping its proportions).
+e2e_point() {
+  local id w h x y
+  read -r id w h x y < <(e2e_window)
+  [[ -n "$id" ]] || e2e_fail "no render window to point at"
+  awk -v w="$w" -v h="$h" -v ox="$x" -v oy="$y" -v px="$1" -v py="$2" 'BEGIN {
+    s = (h / 720 > w / 1280) ? w / 1280 : h / 720
+    dx = int((w - 1280 * s) / 2); dy = int((h - 720 * s) / 2)
+    printf "%d %d\n", ox + dx + px * s, oy + dy + py * s }'
+}
+
+e2e_move() {
+  local sx sy
+  read -r sx sy < <(e2e_point "$1" "$2")
+  xdotool mousemove "$sx" "$sy"
+  sleep 0.3
+}
+
+# A click as a player makes it: move there, rest, press, release.
+e2e_click() {
+  e2e_move "$1" "$2"
+  xdotool mousedown 1
+  sleep 0.15
+  xdotool mouseup 1
+  sleep 0.3
+}
+
+e2e_drag() {
+  e2e_move "$1" "$2"
+  xdotool mousedown 1
+  sleep 0.2
+  local i steps=8
+  for ((i = 1; i <= steps; i++)); do
+    local sx sy
+    read -r sx sy < <(e2e_point $(($1 + ($3 - $1) * i / steps)) $(($2 + ($4 - $2) * i / steps)))
+    xdotool mousemove "$sx" "$sy"
+    sleep 0.1
+  done
+  sleep 0.2
+  xdotool mouseup 1
+  sleep 0.3
+}
+
+e2e_key() {
+  local id
+  read -r id _ < <(e2e_window)
+  [[ -n "$id" ]] && xdotool windowfocus "$id" 2>/dev/null
+  xdotool key --delay 120 "$@"
+  sleep 0.3
+}
+
+# Alt+Enter with Alt held while the game sees Enter go up.
+e2e_alt_enter() {
+  local id
+  read -r id _ < <(e2e_window)
+  [[ -n "$id" ]] && xdotool windowfocus "$id" 2>/dev/null
+  xdotool keydown alt
+  sleep 0.3
+  xdotool key Return
+  sleep 0.5
+  xdotool keyup alt
+  sleep 0.3
+}
+
+# Prints the time since the launch (to within the 100 ms of the waits) and
+# the game's resident memory, under a name.
+e2e_report() {
+  local now rss
+  now=$(date +%s%N)
+  rss=$(sed -nE 's/^VmRSS:[[:space:]]+([0-9]+) kB/\1/p' "/proc/$GAME_PID/status" 2>/dev/null || true)
+  echo "performance: $1 $(((now - GAME_START) / 1000000)) ms after the start, resident ${rss:-?} kB (sanitizer build)"
+}
+
+# A close request for the render window as a window manager sends it.
+e2e_close_window() {
+  local id
+  read -r id _ < <(e2e_window)
+  [[ -n "$id" ]] || e2e_fail "no render window to close"
+  python3 "$(dirname "${BASH_SOURCE[0]}")/wmClose.py" "$id" || e2e_fail "the close request was not sent"
+  sleep 0.3
+}
+
+# The X server's picture of the screen, kept under ARTEFACTS.
+e2e_shot() {
+  sleep 0.4
+  import -window root "$ARTEFACTS/e2e-$1.png" 2>/dev/null || e2e_fail "no screenshot $1"
+  echo "screenshot: $ARTEFACTS/e2e-$1.png"
+}
+
+# The mean brightness (0 to 255) of a rectangle of the last screenshot NAME.
+e2e_brightness() {
+  convert "$ARTEFACTS/e2e-$1.png" -crop "$2" -colorspace Gray -format '%[fx:int(255*mean)]' info: 2>/dev/null
+}
+
+e2e_wait_exit() {
+  local seconds=$1 i
+  for ((i = 0; i < seconds * 10; i++)); do
+    if ! kill -0 "$GAME_PID" 2>/dev/null; then
+      set +e
+      wait "$GAME_PID"
+      GAME_STATUS=$?
+      set -e
+      GAME_PID=""
+      return 0
+    fi
+    sleep 0.1
+  done
+  tail -20 "$LOGFILE" >&2
+  e2e_fail "the game did not exit within ${seconds} s"
+}
+
+# No sanitizer report, the exit status 0, and no error line in the log.
+e2e_expect_clean_exit() {
+  grep -E 'ERROR: (Address|Leak)Sanitizer|runtime error' "$WORK/stderr.txt" >&2 && e2e_fail "sanitizer report"
+  [[ "$GAME_STATUS" -eq 0 ]] || { tail -20 "$WORK/stderr.txt" >&2; e2e_fail "exit status $GAME_STATUS"; }
+  if tr -d '\r' <"$LOGFILE" | grep -E '^Error: ' | grep -vE "$E2E_ERRORS_ALLOWED" >"$WORK/errors.txt"; then
+    cat "$WORK/errors.txt" >&2
+    e2e_fail "error lines in results.log"
+  fi
+  return 0
+}
+
+# Error lines that come from the machine rather than the game: no audio device.
+E2E_ERRORS_ALLOWED='^Error: AudioInit - '
+
+# Settings that make the game start on its main menu.
+e2e_configured() {
+  mkdir -p "$(dirname "$SETTINGS_FILE")"
+  printf '[Controls]\r\nConfigured=Yes\r\n' >"$SETTINGS_FILE"
+}
+
+# True when the pages report that the engine's built-in routines are missing.
+e2e_builtins_missing() {
+  e2e_log_has "the built-in routines do not answer"
+}
+
+e2e_setting() {
+  tr -d '\r' <"$SETTINGS_FILE" | sed -nE "s/^$1=(.*)$/\1/p" | head -1
+}

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Main menu -> credits -> main menu -> special features (the dawn sketch is
+# unlocked by the credits) -> main menu -> quit confirmation "FROM MENU" ->
+# Stay -> main menu; closing the window (WM_DELETE_WINDOW) asks again, and
+# Quit ends the game with status 0 and no error line, and "settings.dat" keeps the unlocked special feature.
+set -euo pipefail
+source "$(dirname "$0")/common.bash"
+source "$(dirname "$0")/game.bash"
+e2e_start "$1"
+e2e_root loose
+e2e_configured
+
+e2e_launch
+e2e_wait_log "mainmenu: 1 APPSCRIPTENTER" 60
+e2e_click 640 472
+e2e_wait_log "mainmenu: -4 CREDITS" 10
+e2e_wait_log "credits: 1 APPSCRIPTENTER" 10
+e2e_move 1200 700
+e2e_shot credits
+[[ "$(e2e_brightness credits 1500x60+210+80)" -gt 5 ]] || e2e_fail "the credits page is black where its heading is"
+e2e_click 640 644
+e2e_wait_log "credits: -4 BACK" 10
+e2e_wait_log "mainmenu: 1 APPSCRIPTENTER" 10 2
+
+e2e_click 640 400
+e2e_wait_log "mainmenu: -4 SPECIAL" 10
+e2e_wait_log "special: 1 APPSCRIPTENTER" 10
+e2e_move 1200 700
+e2e_shot special-night
+e2e_click 640 604
+e2e_wait_log "special: -4 DAWN" 10
+e2e_move 1200 700
+e2e_shot special-dawn
+e2e_click 820 604
+e2e_wait_log "special: -4 BACK" 10
+e2e_wait_log "mainmenu: 1 APPSCRIPTENTER" 10 3
+
+e2e_click 640 544
+e2e_wait_log "quit: 1 FROM MENU" 10
+e2e_click 760 424
+e2e_wait_log "quit: -4 NO" 10
+e2e_wait_log "mainmenu: 1 APPSCRIPTENTER" 10 4
+# Closing the window as a window manager does asks the same question.
+e2e_close_window
+e2e_wait_log "quit: 1 FROM MENU" 10 2
+e2e_click 520 424
+e2e_wait_exit 30
+e2e_expect_clean_exit
+[[ "$(e2e_setting SpecialFeature1)" == "Dawn Sketch" ]] ||
+  e2e_fail "settings.dat: SpecialFeature1=$(e2e_setting SpecialFeature1), expected the dawn sketch seen in the credits"
+echo "PASS"
