@@ -194,7 +194,7 @@ e2e_report() {
   local now rss
   now=$(date +%s%N)
   rss=$(sed -nE 's/^VmRSS:[[:space:]]+([0-9]+) kB/\1/p' "/proc/$GAME_PID/status" 2>/dev/null || true)
-  echo "performance: $1 $(((now - GAME_START) / 1000000)) ms after the start, resident ${rss:-?} kB (sanitizer build)"
+  echo "performance: $1 $(((now - GAME_START) / 1000000)) ms after the start, resident ${rss:-?} kB"
 }
 
 # A close request for the render window as a window manager sends it.
