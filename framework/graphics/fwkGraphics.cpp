@@ -664,7 +664,7 @@ void GraphicsRenderEnd(displayId id) {
   if (!d) return;
   if (g.flush) glFlush();
   if (g.finish) glFinish();
-  // The platform's swap reports no failure, so the Part's swap message
+  // The platform's swap reports no failure, so the swap message
   // ("GraphicsRenderEnd - Unable to SwapBuffers on display ...") never shows.
   PlatformGLSwap(d->window);
 }
