@@ -2,6 +2,9 @@
 // readers. The classes' own records are read in fwkScriptObjectsRead.cpp.
 #include "fwkScriptObjects.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "fwkLog.h"
 #include "fwkUtilities.h"
 
@@ -164,6 +167,28 @@ bool TScriptObject::Read(dataFileId file, int32_t version) {
 void TScriptObject::Render() {
   for (const auto& entry : children_)
     if (!entry.object->ShownByCamera()) entry.object->Render();
+}
+
+namespace {
+int32_t saturated(int64_t value) {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+}  // namespace
+
+void TScriptObject::MarginsCapture(int32_t left, int32_t top, int32_t width, int32_t height, int32_t parentWidth,
+                                   int32_t parentHeight) {
+  marginLeft_ = left;
+  marginRight_ = saturated(int64_t(parentWidth) - left - width);
+  marginTop_ = top;
+  marginBottom_ = saturated(int64_t(parentHeight) - top - height);
+}
+
+int32_t TScriptObject::LeftFromRightMargin(int32_t parentWidth, int32_t width) const {
+  return saturated(int64_t(parentWidth) - marginRight_ - width);
+}
+
+int32_t TScriptObject::TopFromBottomMargin(int32_t parentHeight, int32_t height) const {
+  return saturated(int64_t(parentHeight) - marginBottom_ - height);
 }
 
 void TScriptObject::ParentHeightChanged(int32_t height) {

@@ -154,6 +154,13 @@ class TScriptObject {
   // Logs "<Class>.Read - Unable to read object attribute "<attr>"." or, with
   // forObject, "... "<attr>" for object "<NAME>"." and returns false.
   bool ReadFailed(const char* className, const std::string& attribute, bool forObject) const;
+  // Anchors: the margins of a rectangle to the sides of a parent of the given
+  // size, and where a rectangle kept at its right (bottom) margin starts when
+  // the parent changes size. Saturated to 32 bits.
+  void MarginsCapture(int32_t left, int32_t top, int32_t width, int32_t height, int32_t parentWidth,
+                      int32_t parentHeight);
+  int32_t LeftFromRightMargin(int32_t parentWidth, int32_t width) const;
+  int32_t TopFromBottomMargin(int32_t parentHeight, int32_t height) const;
 
   std::string name_;
   std::string scriptFile_;

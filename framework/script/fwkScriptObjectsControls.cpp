@@ -337,21 +337,18 @@ void TScriptObjectButton::FrameSet(int32_t frameNumber) {
 }
 
 void TScriptObjectButton::AnchorsCapture(int32_t parentWidth, int32_t parentHeight) {
-  marginLeft_ = frames.left;
-  marginRight_ = Saturate(static_cast<int64_t>(parentWidth) - frames.left - frames.width);
-  marginTop_ = frames.top;
-  marginBottom_ = Saturate(static_cast<int64_t>(parentHeight) - frames.top - frames.height);
+  MarginsCapture(frames.left, frames.top, frames.width, frames.height, parentWidth, parentHeight);
 }
 
 void TScriptObjectButton::ParentWidthChanged(int32_t width) {
   if (anchorRight_ && !anchorLeft_)
-    frames.LeftSet(Saturate(static_cast<int64_t>(width) - marginRight_ - frames.width));
+    frames.LeftSet(LeftFromRightMargin(width, frames.width));
   TScriptObject::ParentWidthChanged(width);
 }
 
 void TScriptObjectButton::ParentHeightChanged(int32_t height) {
   if (anchorBottom_ && !anchorTop_)
-    frames.TopSet(Saturate(static_cast<int64_t>(height) - marginBottom_ - frames.height));
+    frames.TopSet(TopFromBottomMargin(height, frames.height));
   TScriptObject::ParentHeightChanged(height);
 }
 
@@ -479,10 +476,7 @@ TScriptObject* TScriptObjectColor::ObjectAt(int32_t x, int32_t y) {
 bool TScriptObjectColor::Animate() { return visible_; }
 
 void TScriptObjectColor::AnchorsCapture(int32_t parentWidth, int32_t parentHeight) {
-  marginLeft_ = left;
-  marginRight_ = Saturate(static_cast<int64_t>(parentWidth) - left - width);
-  marginTop_ = top;
-  marginBottom_ = Saturate(static_cast<int64_t>(parentHeight) - top - height);
+  MarginsCapture(left, top, width, height, parentWidth, parentHeight);
 }
 
 void TScriptObjectColor::ParentWidthChanged(int32_t newWidth) {
@@ -490,7 +484,7 @@ void TScriptObjectColor::ParentWidthChanged(int32_t newWidth) {
     width = Saturate(static_cast<int64_t>(newWidth) - marginLeft_ - marginRight_);
     Reshape();
   } else if (anchorRight_) {
-    MoveTo(Saturate(static_cast<int64_t>(newWidth) - marginRight_ - width), top);
+    MoveTo(LeftFromRightMargin(newWidth, width), top);
   }
   TScriptObject::ParentWidthChanged(width);
 }
@@ -500,7 +494,7 @@ void TScriptObjectColor::ParentHeightChanged(int32_t newHeight) {
     height = Saturate(static_cast<int64_t>(newHeight) - marginTop_ - marginBottom_);
     Reshape();
   } else if (anchorBottom_) {
-    MoveTo(left, Saturate(static_cast<int64_t>(newHeight) - marginBottom_ - height));
+    MoveTo(left, TopFromBottomMargin(newHeight, height));
   }
   TScriptObject::ParentHeightChanged(height);
 }
@@ -580,21 +574,18 @@ void TScriptObjectImage::FrameSet(int32_t frameNumber) {
 }
 
 void TScriptObjectImage::AnchorsCapture(int32_t parentWidth, int32_t parentHeight) {
-  marginLeft_ = frames.left;
-  marginRight_ = Saturate(static_cast<int64_t>(parentWidth) - frames.left - frames.width);
-  marginTop_ = frames.top;
-  marginBottom_ = Saturate(static_cast<int64_t>(parentHeight) - frames.top - frames.height);
+  MarginsCapture(frames.left, frames.top, frames.width, frames.height, parentWidth, parentHeight);
 }
 
 void TScriptObjectImage::ParentWidthChanged(int32_t width) {
   if (anchorRight_ && !anchorLeft_)
-    frames.LeftSet(Saturate(static_cast<int64_t>(width) - marginRight_ - frames.width));
+    frames.LeftSet(LeftFromRightMargin(width, frames.width));
   TScriptObject::ParentWidthChanged(width);
 }
 
 void TScriptObjectImage::ParentHeightChanged(int32_t height) {
   if (anchorBottom_ && !anchorTop_)
-    frames.TopSet(Saturate(static_cast<int64_t>(height) - marginBottom_ - frames.height));
+    frames.TopSet(TopFromBottomMargin(height, frames.height));
   TScriptObject::ParentHeightChanged(height);
 }
 
@@ -678,10 +669,7 @@ void TScriptObjectLabel::Render() {
 void TScriptObjectLabel::AnchorsCapture(int32_t parentWidth, int32_t parentHeight) {
   if (wrapWidth > 0) wrapsInWidth = true;
   if (wrapHeight > 0) wrapsInHeight = true;
-  marginLeft_ = left;
-  marginRight_ = Saturate(static_cast<int64_t>(parentWidth) - left - wrapWidth);
-  marginTop_ = top;
-  marginBottom_ = Saturate(static_cast<int64_t>(parentHeight) - top - wrapHeight);
+  MarginsCapture(left, top, wrapWidth, wrapHeight, parentWidth, parentHeight);
 }
 
 void TScriptObjectLabel::ParentWidthChanged(int32_t width) {
@@ -690,7 +678,7 @@ void TScriptObjectLabel::ParentWidthChanged(int32_t width) {
       wrapWidth = Saturate(static_cast<int64_t>(width) - marginLeft_ - marginRight_);
       if (wrapWidth > 0) Wrap();
     } else if (anchorRight_) {
-      left = Saturate(static_cast<int64_t>(width) - marginRight_ - wrapWidth);
+      left = LeftFromRightMargin(width, wrapWidth);
     }
   } else if (anchorRight_ && !anchorLeft_) {
     left = Saturate(static_cast<int64_t>(width) - marginRight_);
@@ -703,7 +691,7 @@ void TScriptObjectLabel::ParentHeightChanged(int32_t height) {
     if (anchorTop_ && anchorBottom_)
       wrapHeight = Saturate(static_cast<int64_t>(height) - marginTop_ - marginBottom_);
     else if (anchorBottom_)
-      top = Saturate(static_cast<int64_t>(height) - marginBottom_ - wrapHeight);
+      top = TopFromBottomMargin(height, wrapHeight);
   } else if (anchorBottom_ && !anchorTop_) {
     top = Saturate(static_cast<int64_t>(height) - marginBottom_);
   }
@@ -885,15 +873,12 @@ void TScriptObjectList::Render() {
 }
 
 void TScriptObjectList::AnchorsCapture(int32_t parentWidth, int32_t parentHeight) {
-  marginLeft_ = cells.left;
-  marginRight_ = Saturate(static_cast<int64_t>(parentWidth) - cells.left - ListWidth());
-  marginTop_ = cells.top;
-  marginBottom_ = Saturate(static_cast<int64_t>(parentHeight) - cells.top - ListHeight());
+  MarginsCapture(cells.left, cells.top, ListWidth(), ListHeight(), parentWidth, parentHeight);
 }
 
 void TScriptObjectList::ParentWidthChanged(int32_t width) {
   if (anchorRight_ && !anchorLeft_) {
-    const int32_t x = Saturate(static_cast<int64_t>(width) - marginRight_ - ListWidth());
+    const int32_t x = LeftFromRightMargin(width, ListWidth());
     cells.LeftSet(x);
     pictures.LeftSet(x);
   }
@@ -902,7 +887,7 @@ void TScriptObjectList::ParentWidthChanged(int32_t width) {
 
 void TScriptObjectList::ParentHeightChanged(int32_t height) {
   if (anchorBottom_ && !anchorTop_) {
-    const int32_t y = Saturate(static_cast<int64_t>(height) - marginBottom_ - ListHeight());
+    const int32_t y = TopFromBottomMargin(height, ListHeight());
     cells.TopSet(y);
     pictures.TopSet(y);
   }
@@ -1151,11 +1136,8 @@ void TScriptObjectSlider::TrackClick(int32_t x, int32_t y) {
 }
 
 void TScriptObjectSlider::AnchorsCapture(int32_t parentWidth, int32_t parentHeight) {
-  marginLeft_ = range.left;
-  marginRight_ = Saturate(static_cast<int64_t>(parentWidth) - range.left - (sliderType == 2 ? rangeSize : range.width));
-  marginTop_ = range.top;
-  marginBottom_ =
-      Saturate(static_cast<int64_t>(parentHeight) - range.top - (sliderType == 3 ? rangeSize : range.height));
+  MarginsCapture(range.left, range.top, sliderType == 2 ? rangeSize : range.width,
+                 sliderType == 3 ? rangeSize : range.height, parentWidth, parentHeight);
 }
 
 void TScriptObjectSlider::ParentWidthChanged(int32_t width) {
@@ -1163,7 +1145,7 @@ void TScriptObjectSlider::ParentWidthChanged(int32_t width) {
     rangeSize = Saturate(static_cast<int64_t>(width) - marginLeft_ - marginRight_);
     RangeStretch();
   } else if (anchorRight_ && !anchorLeft_) {
-    const int32_t x = Saturate(static_cast<int64_t>(width) - marginRight_ - range.width);
+    const int32_t x = LeftFromRightMargin(width, range.width);
     range.LeftSet(x);
     slider.LeftSet(x);
   }
@@ -1175,7 +1157,7 @@ void TScriptObjectSlider::ParentHeightChanged(int32_t height) {
     rangeSize = Saturate(static_cast<int64_t>(height) - marginTop_ - marginBottom_);
     RangeStretch();
   } else if (anchorBottom_ && !anchorTop_) {
-    const int32_t y = Saturate(static_cast<int64_t>(height) - marginBottom_ - range.height);
+    const int32_t y = TopFromBottomMargin(height, range.height);
     range.TopSet(y);
     slider.TopSet(y);
   }
