@@ -9,6 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "fwkFont.h"
+#include "fwkImage.h"
+#include "fwkInput.h"
+#include "fwkMat.h"
+#include "fwkModel.h"
+#include "fwkScript.h"
+#include "platformVideo.h"
+
 namespace {
 
 pid_t serverPid = 0;
@@ -65,4 +73,48 @@ std::string TestArtefactFolder() {
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
   return folder;
+}
+
+// --- GLWindowTest ---------------------------------------------------------------
+
+void GLWindowTest::SetUp() {
+  if (!TestDisplayStart()) GTEST_SKIP() << "no X server";
+  folder_ = std::make_unique<TestFolder>();
+  CoreStart();
+  ASSERT_TRUE(PlatformVideoInit());
+  InputInit();
+  ImageInit();
+  MatInit();
+  FontInit();
+  GraphicsInit();
+  ScriptInit();
+  window_ = PlatformWindowCreate("test", 0, 0, width_, height_, PlatformWindowOpenGL);
+  ASSERT_NE(window_, 0);
+  display_ = GraphicsDisplayAdd(window_, "Primary", 0);
+  ASSERT_EQ(display_, 1);
+  ASSERT_TRUE(GraphicsDisplayCreateRC(display_));
+  ModelManagersCreate();
+  FontDisplayAdd(display_);
+  ready_ = true;
+}
+
+void GLWindowTest::TearDown() {
+  if (!folder_) return;
+  ScriptFinal();
+  FontFinal();
+  ModelManagersFree();
+  GraphicsFinal();
+  if (window_) PlatformWindowDestroy(window_);
+  MatFinal();
+  ImageFinal();
+  InputFinal();
+  PlatformVideoFinal();
+  CoreStop();
+  folder_.reset();
+}
+
+uint32_t GLWindowTest::Pixel(int32_t x, int32_t y) const {
+  std::vector<uint8_t> rgba;
+  GraphicsReadPixels(x, height_ - 1 - y, 1, 1, rgba);
+  return 0xFF000000u | (uint32_t(rgba[0]) << 16) | (uint32_t(rgba[1]) << 8) | rgba[2];
 }

@@ -30,45 +30,14 @@ uint32_t seams(int32_t x, int32_t y) {
   return x < 150 ? 0xFF0000FFu : 0xFFFFFFFFu;
 }
 
-class ModelPixels : public testing::Test {
+class ModelPixels : public GLWindowTest {
  protected:
-  void SetUp() override {
-    if (!TestDisplayStart()) GTEST_SKIP() << "no X server";
-    folder_ = std::make_unique<TestFolder>();
-    CoreStart();
-    ImageInit();
-    FontInit();
-    ASSERT_TRUE(PlatformVideoInit());
-    GraphicsInit();
-    window_ = PlatformWindowCreate("models", 0, 0, kWidth, kHeight, PlatformWindowOpenGL);
-    display_ = GraphicsDisplayAdd(window_, "Primary", 0);
-    ASSERT_TRUE(GraphicsDisplayCreateRC(display_));
-    ModelManagersCreate();
-    FontDisplayAdd(display_);
-  }
-  void TearDown() override {
-    if (!folder_) return;
-    FontFinal();
-    ModelManagersFree();
-    GraphicsFinal();
-    PlatformWindowDestroy(window_);
-    PlatformVideoFinal();
-    ImageFinal();
-    CoreStop();
-    folder_.reset();
-  }
+  ModelPixels() : GLWindowTest(kWidth, kHeight) {}
 
   void begin() {
     GraphicsRenderBegin(display_);
     GraphicsViewportSet(0, 0, kWidth, kHeight);
     GraphicsSet2D(kWidth, kHeight);
-  }
-
-  // The frame's pixel at (x, y), y counted from the top, as 0xFFRRGGBB.
-  uint32_t pixel(int32_t x, int32_t y) {
-    std::vector<uint8_t> rgba;
-    GraphicsReadPixels(x, kHeight - 1 - y, 1, 1, rgba);
-    return 0xFF000000u | (uint32_t(rgba[0]) << 16) | (uint32_t(rgba[1]) << 8) | rgba[2];
   }
 
   // Every pixel of the picture, read back where the model drew it.
@@ -86,10 +55,6 @@ class ModelPixels : public testing::Test {
     }
     EXPECT_EQ(wrong, 0);
   }
-
-  std::unique_ptr<TestFolder> folder_;
-  int window_ = 0;
-  displayId display_ = 0;
 };
 
 TEST_F(ModelPixels, TexelQuadsShowTheExactPictureAcrossSeamsAndAfterANewContext) {
@@ -131,8 +96,8 @@ TEST_F(ModelPixels, TexelQuadsShowTheExactPictureAcrossSeamsAndAfterANewContext)
     ModelRender(rectangle);
     ModelRender(captured);
     expectPicture(10, 20);
-    EXPECT_EQ(pixel(315, 233), 0xFFFF8000u) << "pass " << pass;
-    EXPECT_EQ(pixel(313, 3), 0xFF336699u) << "pass " << pass;
+    EXPECT_EQ(Pixel(315, 233), 0xFFFF8000u) << "pass " << pass;
+    EXPECT_EQ(Pixel(313, 3), 0xFF336699u) << "pass " << pass;
     GraphicsRenderEnd(display_);
     if (pass == 0) {
       // A full-screen switch: every asset released, the context made anew.
@@ -165,18 +130,18 @@ TEST_F(ModelPixels, GlyphsAdvanceByWidthMinusOneAndWrapRowsOfTheAtlas) {
     begin();
     FontDrawTextClipped(font, 10, 100, "ABA", 200);
     // A covers 10..48, B 49..77, the second A 78..116.
-    EXPECT_EQ(pixel(10, 105), 0xFFFFFFFFu);
-    EXPECT_EQ(pixel(48, 105), 0xFFFFFFFFu);
-    EXPECT_EQ(pixel(60, 105), 0xFFFFFFFFu);
-    EXPECT_EQ(pixel(116, 105), 0xFFFFFFFFu);
-    EXPECT_EQ(pixel(118, 105), 0xFF000000u);
-    EXPECT_EQ(pixel(60, 99), 0xFF000000u);
-    EXPECT_EQ(pixel(60, 108), 0xFFFFFFFFu);  // a glyph quad is height - 1 tall
-    EXPECT_EQ(pixel(60, 109), 0xFF000000u);
+    EXPECT_EQ(Pixel(10, 105), 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(48, 105), 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(60, 105), 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(116, 105), 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(118, 105), 0xFF000000u);
+    EXPECT_EQ(Pixel(60, 99), 0xFF000000u);
+    EXPECT_EQ(Pixel(60, 108), 0xFFFFFFFFu);  // a glyph quad is height - 1 tall
+    EXPECT_EQ(Pixel(60, 109), 0xFF000000u);
     FontDrawTextWrapped(font, 10, 150, "AB AB", 80);
-    EXPECT_EQ(pixel(60, 155), 0xFFFFFFFFu);
-    EXPECT_EQ(pixel(60, 165), 0xFFFFFFFFu);  // the second line, one height lower
-    EXPECT_EQ(pixel(100, 155), 0xFF000000u);
+    EXPECT_EQ(Pixel(60, 155), 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(60, 165), 0xFFFFFFFFu);  // the second line, one height lower
+    EXPECT_EQ(Pixel(100, 155), 0xFF000000u);
     GraphicsRenderEnd(display_);
     if (pass == 0) {
       ModelAssetsRelease();

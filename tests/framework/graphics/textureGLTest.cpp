@@ -17,34 +17,16 @@
 
 namespace {
 
-class TextureGL : public testing::Test {
+class TextureGL : public GLWindowTest {
  protected:
+  TextureGL() : GLWindowTest(64, 64) {}
   void SetUp() override {
-    if (!TestDisplayStart()) GTEST_SKIP() << "no X server";
-    folder_ = std::make_unique<TestFolder>();
-    CoreStart();
-    ImageInit();
-    FontInit();
-    ASSERT_TRUE(PlatformVideoInit());
-    GraphicsInit();
-    window_ = PlatformWindowCreate("textures", 0, 0, 64, 64, PlatformWindowOpenGL);
-    display_ = GraphicsDisplayAdd(window_, "Primary", 0);
-    ASSERT_TRUE(GraphicsDisplayCreateRC(display_));
-    ModelManagersCreate();
-    FontDisplayAdd(display_);
-    manager_ = std::make_unique<TModelTextureManager>();
+    GLWindowTest::SetUp();
+    if (Ready()) manager_ = std::make_unique<TModelTextureManager>();
   }
   void TearDown() override {
-    if (!folder_) return;
     manager_.reset();
-    FontFinal();
-    ModelManagersFree();
-    GraphicsFinal();
-    PlatformWindowDestroy(window_);
-    PlatformVideoFinal();
-    ImageFinal();
-    CoreStop();
-    folder_.reset();
+    GLWindowTest::TearDown();
   }
 
   // The texel as the GL holds it, 0xAARRGGBB per pixel.
@@ -60,10 +42,7 @@ class TextureGL : public testing::Test {
     return pixels;
   }
 
-  std::unique_ptr<TestFolder> folder_;
   std::unique_ptr<TModelTextureManager> manager_;
-  int window_ = 0;
-  displayId display_ = 0;
 };
 
 TEST_F(TextureGL, BorderedCutReadsBackAndSurvivesAChangeOfContext) {

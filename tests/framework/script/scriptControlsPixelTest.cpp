@@ -24,43 +24,9 @@ uint32_t Red(int32_t, int32_t) { return 0xFFFF0000u; }
 uint32_t Blue(int32_t, int32_t) { return 0xFF2040C0u; }
 uint32_t DarkBlue(int32_t, int32_t) { return 0xFF101060u; }
 
-class ScriptControlsPixels : public testing::Test {
+class ScriptControlsPixels : public GLWindowTest {
  protected:
-  void SetUp() override {
-    if (!TestDisplayStart()) GTEST_SKIP() << "no X server";
-    folder_ = std::make_unique<TestFolder>();
-    CoreStart();
-    ImageInit();
-    FontInit();
-    ASSERT_TRUE(PlatformVideoInit());
-    GraphicsInit();
-    window_ = PlatformWindowCreate("controls", 0, 0, kWidth, kHeight, PlatformWindowOpenGL);
-    display_ = GraphicsDisplayAdd(window_, "Primary", 0);
-    ASSERT_EQ(display_, 1);
-    ASSERT_TRUE(GraphicsDisplayCreateRC(display_));
-    ModelManagersCreate();
-    FontDisplayAdd(display_);
-    ScriptInit();
-  }
-  void TearDown() override {
-    if (!folder_) return;
-    ScriptFinal();
-    FontFinal();
-    ModelManagersFree();
-    GraphicsFinal();
-    PlatformWindowDestroy(window_);
-    PlatformVideoFinal();
-    ImageFinal();
-    CoreStop();
-    folder_.reset();
-  }
-
-  // The frame's pixel at (x, y), y counted from the top, as 0xFFRRGGBB.
-  uint32_t pixel(int32_t x, int32_t y) {
-    std::vector<uint8_t> rgba;
-    GraphicsReadPixels(x, kHeight - 1 - y, 1, 1, rgba);
-    return 0xFF000000u | (uint32_t(rgba[0]) << 16) | (uint32_t(rgba[1]) << 8) | rgba[2];
-  }
+  ScriptControlsPixels() : GLWindowTest(kWidth, kHeight) {}
 
   void saveScreenshot(const std::string& name) {
     std::vector<uint8_t> rgba;
@@ -75,10 +41,6 @@ class ScriptControlsPixels : public testing::Test {
     ImageSave(TestArtefactFolder() + name, image);
     ImageFree(image);
   }
-
-  std::unique_ptr<TestFolder> folder_;
-  int window_ = 0;
-  displayId display_ = 0;
 };
 
 TEST_F(ScriptControlsPixels, APageOfControlsDrawsWhereItsNumbersSay) {
@@ -165,24 +127,24 @@ TEST_F(ScriptControlsPixels, APageOfControlsDrawsWhereItsNumbersSay) {
 
   // The white picture tinted by the button's colour, with black text in its
   // middle: "PLAY" is 4 x 6 = 24 wide, centred at x 168, y 118 to 129.
-  EXPECT_EQ(pixel(105, 105), 0xFFFF8000u);
-  EXPECT_EQ(pixel(255, 145), 0xFFFF8000u);
-  EXPECT_EQ(pixel(170, 123), 0xFF000000u);
-  EXPECT_EQ(pixel(261, 123), 0xFF000000u);  // right of the picture
+  EXPECT_EQ(Pixel(105, 105), 0xFFFF8000u);
+  EXPECT_EQ(Pixel(255, 145), 0xFFFF8000u);
+  EXPECT_EQ(Pixel(170, 123), 0xFF000000u);
+  EXPECT_EQ(Pixel(261, 123), 0xFF000000u);  // right of the picture
   // The label's green text from (400, 100).
-  EXPECT_EQ(pixel(402, 105), 0xFF00FF00u);
+  EXPECT_EQ(Pixel(402, 105), 0xFF00FF00u);
   // List cells: ordinary, and the selected item 2 in the third cell.
-  EXPECT_EQ(pixel(930, 102), 0xFF2040C0u);
-  EXPECT_EQ(pixel(930, 182), 0xFF101060u);
-  EXPECT_EQ(pixel(930, 262), 0xFF2040C0u);
-  EXPECT_EQ(pixel(930, 301), 0xFF000000u);  // below the fifth cell
-  EXPECT_EQ(pixel(707, 119), 0xFFFFFFFFu);  // text of item 0 at textOffsetX 5
-  EXPECT_EQ(pixel(707, 199), 0xFFFFFF00u);  // the selected item's colour
+  EXPECT_EQ(Pixel(930, 102), 0xFF2040C0u);
+  EXPECT_EQ(Pixel(930, 182), 0xFF101060u);
+  EXPECT_EQ(Pixel(930, 262), 0xFF2040C0u);
+  EXPECT_EQ(Pixel(930, 301), 0xFF000000u);  // below the fifth cell
+  EXPECT_EQ(Pixel(707, 119), 0xFFFFFFFFu);  // text of item 0 at textOffsetX 5
+  EXPECT_EQ(Pixel(707, 199), 0xFFFFFF00u);  // the selected item's colour
   // Value 50 of 0..100 puts the 20-pixel thumb 90 pixels along the track.
-  EXPECT_EQ(pixel(185, 410), 0xFF808080u);
-  EXPECT_EQ(pixel(190, 410), 0xFFFF0000u);
-  EXPECT_EQ(pixel(209, 410), 0xFFFF0000u);
-  EXPECT_EQ(pixel(210, 410), 0xFF808080u);
+  EXPECT_EQ(Pixel(185, 410), 0xFF808080u);
+  EXPECT_EQ(Pixel(190, 410), 0xFFFF0000u);
+  EXPECT_EQ(Pixel(209, 410), 0xFFFF0000u);
+  EXPECT_EQ(Pixel(210, 410), 0xFF808080u);
   saveScreenshot("scriptControlsPage.tga");
   GraphicsRenderEnd(display_);
   ScriptUnload(id);

@@ -44,24 +44,12 @@ std::string Page(displayId display) {
          "code\n ret\n";
 }
 
-class ScriptViewPixels : public testing::Test {
+class ScriptViewPixels : public GLWindowTest {
  protected:
+  ScriptViewPixels() : GLWindowTest(kWidth, kHeight) {}
   void SetUp() override {
-    if (!TestDisplayStart()) GTEST_SKIP() << "no X server";
-    folder_ = std::make_unique<TestFolder>();
-    CoreStart();
-    ImageInit();
-    FontInit();
-    MatInit();
-    InputInit();
-    ScriptInit();
-    ASSERT_TRUE(PlatformVideoInit());
-    GraphicsInit();
-    window_ = PlatformWindowCreate("view", 0, 0, kWidth, kHeight, PlatformWindowOpenGL);
-    display_ = GraphicsDisplayAdd(window_, "Primary", 0);
-    ASSERT_TRUE(GraphicsDisplayCreateRC(display_));
-    ModelManagersCreate();
-    FontDisplayAdd(display_);
+    GLWindowTest::SetUp();
+    if (!Ready()) return;
     InputSetActivate(InputSetGetMenu());
     // Cameras scale by the size of display 1.
     GraphicsSetDimensionsHandler([](displayId, int32_t& w, int32_t& h) {
@@ -70,32 +58,11 @@ class ScriptViewPixels : public testing::Test {
     });
   }
   void TearDown() override {
-    if (!folder_) return;
     if (id_ > 0) ScriptUnload(id_);
     GraphicsSetDimensionsHandler(nullptr);
-    ScriptFinal();
-    FontFinal();
-    ModelManagersFree();
-    GraphicsFinal();
-    PlatformWindowDestroy(window_);
-    PlatformVideoFinal();
-    InputFinal();
-    MatFinal();
-    ImageFinal();
-    CoreStop();
-    folder_.reset();
+    GLWindowTest::TearDown();
   }
 
-  // The frame's pixel at (x, y), y counted from the top, as 0xFFRRGGBB.
-  uint32_t pixel(int32_t x, int32_t y) {
-    std::vector<uint8_t> rgba;
-    GraphicsReadPixels(x, kHeight - 1 - y, 1, 1, rgba);
-    return 0xFF000000u | (uint32_t(rgba[0]) << 16) | (uint32_t(rgba[1]) << 8) | rgba[2];
-  }
-
-  std::unique_ptr<TestFolder> folder_;
-  int window_ = 0;
-  displayId display_ = 0;
   scriptID id_ = 0;
 };
 
@@ -119,29 +86,29 @@ TEST_F(ScriptViewPixels, BestFitBarsCameraViewAndPointer) {
   ScriptRender(id_);
   const uint32_t black = 0xFF000000u, r = 0xFFFF0000u, g = 0xFF00FF00u, b = 0xFF0000FFu;
   // Bars: rows 0 to 37 and 263 to 299; the surface in between.
-  EXPECT_EQ(pixel(200, 10), black);
-  EXPECT_EQ(pixel(200, 36), black);
-  EXPECT_EQ(pixel(150, 39), r);
-  EXPECT_EQ(pixel(150, 38), r);
-  EXPECT_EQ(pixel(150, 37), black);
-  EXPECT_EQ(pixel(0, 150), r);
-  EXPECT_EQ(pixel(399, 150), r);
-  EXPECT_EQ(pixel(200, 261), r);
-  EXPECT_EQ(pixel(200, 264), black);
-  EXPECT_EQ(pixel(200, 299), black);
+  EXPECT_EQ(Pixel(200, 10), black);
+  EXPECT_EQ(Pixel(200, 36), black);
+  EXPECT_EQ(Pixel(150, 39), r);
+  EXPECT_EQ(Pixel(150, 38), r);
+  EXPECT_EQ(Pixel(150, 37), black);
+  EXPECT_EQ(Pixel(0, 150), r);
+  EXPECT_EQ(Pixel(399, 150), r);
+  EXPECT_EQ(Pixel(200, 261), r);
+  EXPECT_EQ(Pixel(200, 264), black);
+  EXPECT_EQ(Pixel(200, 299), black);
   // The camera's rectangle is window (200, 38) to (400, 150); its view shows
   // the inset at logical (640, 0) to (960, 360): window x 200 to 300.
-  EXPECT_EQ(pixel(250, 100), g);
-  EXPECT_EQ(pixel(202, 42), g);
-  EXPECT_EQ(pixel(297, 146), g);
-  EXPECT_EQ(pixel(350, 100), r);
-  EXPECT_EQ(pixel(250, 160), r);
-  EXPECT_EQ(pixel(150, 100), r);
+  EXPECT_EQ(Pixel(250, 100), g);
+  EXPECT_EQ(Pixel(202, 42), g);
+  EXPECT_EQ(Pixel(297, 146), g);
+  EXPECT_EQ(Pixel(350, 100), r);
+  EXPECT_EQ(Pixel(250, 160), r);
+  EXPECT_EQ(Pixel(150, 100), r);
   // The pointer is drawn in window pixels, over the bar.
-  EXPECT_EQ(pixel(105, 10), b);
-  EXPECT_EQ(pixel(100, 5), b);
-  EXPECT_EQ(pixel(99, 5), black);
-  EXPECT_EQ(pixel(116, 10), black);
+  EXPECT_EQ(Pixel(105, 10), b);
+  EXPECT_EQ(Pixel(100, 5), b);
+  EXPECT_EQ(Pixel(99, 5), black);
+  EXPECT_EQ(Pixel(116, 10), black);
   // The display put the viewport back.
   graphicsRect viewport;
   GraphicsViewportGet(viewport);
@@ -157,11 +124,11 @@ TEST_F(ScriptViewPixels, BestFitBarsCameraViewAndPointer) {
   GraphicsRenderBegin(display_);
   GraphicsViewportSet(0, 0, kWidth, kHeight);
   ScriptRender(id_);
-  EXPECT_EQ(pixel(225, 60), g);
-  EXPECT_EQ(pixel(275, 60), r);
-  EXPECT_EQ(pixel(225, 100), r);
-  EXPECT_EQ(pixel(35, 285), b);
-  EXPECT_EQ(pixel(105, 10), black);
+  EXPECT_EQ(Pixel(225, 60), g);
+  EXPECT_EQ(Pixel(275, 60), r);
+  EXPECT_EQ(Pixel(225, 100), r);
+  EXPECT_EQ(Pixel(35, 285), b);
+  EXPECT_EQ(Pixel(105, 10), black);
   GraphicsRenderEnd(display_);
 }
 
