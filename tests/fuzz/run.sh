@@ -8,6 +8,7 @@
 #
 # Environment: PALLWICK_FUZZ_BUILD (build folder, default build/fuzz),
 # PALLWICK_FUZZ_TARGETS (space-separated subset, e.g. "BMP GIF MAT").
+# Seeds: the writers of the tests (fuzz_seeds) and the real-tool fixtures.
 # The corpus grows in <build>/corpus/<EXT> between runs; new crash inputs
 # land in <build>/artifacts/.
 set -euo pipefail
@@ -25,6 +26,13 @@ cmake --build "$build" --target fuzz_image fuzz_mat fuzz_seeds
 seeds="$build/seeds"
 rm -rf "$seeds"
 "$build/tests/fuzz/fuzz_seeds" "$seeds"
+# The files made by real tools (tests/fixtures/images) seed their formats too.
+shopt -s nullglob nocaseglob
+for ext in BMP TGA ICO CUR PCX GIF JPG DLL; do
+  mkdir -p "$seeds/$ext"
+  for file in tests/fixtures/images/*."$ext"; do cp "$file" "$seeds/$ext/"; done
+done
+shopt -u nullglob nocaseglob
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
