@@ -65,8 +65,6 @@ void fadeOut(musicData& track, int32_t now, int32_t fade) {
   track.volume = v;
 }
 
-constexpr int32_t kAudioStatusPlaying = 2;
-
 bool tickPassed(uint32_t now, uint32_t due) { return static_cast<int32_t>(now - due) > 0; }
 
 void backgroundBuild() {
@@ -253,7 +251,7 @@ void MusicUpdate() {
 void MusicResume() {
   if (StateIsPaused()) return;
   for (musicData& track : tracks)
-    if (AudioGetStatus(track.sound) != kAudioStatusPlaying) AudioPlay(track.sound);
+    if (AudioGetStatus(track.sound) != audioStatusPlaying) AudioPlay(track.sound);
 }
 
 void MusicClear() {

@@ -46,7 +46,8 @@ void AudioPlay(soundId id);
 void AudioStop(soundId id);
 void AudioClose(soundId& id);
 void AudioCloseAll();
-// 2 playing, 1 paused, 3 anything else.
+// What AudioGetStatus answers.
+enum audioStatus : int32_t { audioStatusPaused = 1, audioStatusPlaying = 2, audioStatusOther = 3 };
 int32_t AudioGetStatus(soundId id);
 int32_t AudioGetRatingValue(soundId id);
 
