@@ -12,6 +12,36 @@
 #include "fwkImage.h"
 #include "testSupport.h"
 
+// The framework core for a reader's tests: open() hands bytes to a reader
+// through a memory file under a name with the reader's extension.
+class ImageMemoryTest : public testing::Test {
+ protected:
+  using reader = void (*)(const std::string& fileName, imageData*& list);
+  ImageMemoryTest(const char* extension, reader read) : extension_(extension), read_(read) {}
+  void SetUp() override { CoreStart(); }
+  void TearDown() override {
+    ImageFree(list);
+    CoreStop();
+  }
+  imageData* open(const std::string& bytes) {
+    std::string name = "Bin\\test" + std::to_string(count++) + extension_;
+    DataFileMemoryAdd(name, utilArrayByte(bytes.begin(), bytes.end()));
+    ImageFree(list);
+    ImageAdd(list);
+    read_(name, list);
+    DataFileMemoryFree(name);
+    return list;
+  }
+
+  TestFolder folder;
+  imageData* list = nullptr;
+  int count = 0;
+
+ private:
+  const char* extension_;
+  reader read_;
+};
+
 // Runs the framework core for an image test and restarts it when archives
 // change (archives are scanned when the core starts).
 class ImageReadTest : public testing::Test {

@@ -6,6 +6,7 @@
 #include "fwkImage.h"
 #include "fwkImageGIF.h"
 #include "gifTestWriter.h"
+#include "imageReading.h"
 #include "testSupport.h"
 
 namespace {
@@ -25,33 +26,15 @@ std::vector<uint8_t> Indices(size_t count, int colors, uint32_t seed) {
   return out;
 }
 
-class GifReaderTest : public testing::Test {
+class GifReaderTest : public ImageMemoryTest {
  protected:
-  void SetUp() override { CoreStart(); }
-  void TearDown() override {
-    ImageFree(list);
-    CoreStop();
-  }
-  // Reads the bytes as a memory file through the reader.
-  imageData* open(const std::string& bytes) {
-    std::string name = "Bin\\test" + std::to_string(count++) + ".gif";
-    DataFileMemoryAdd(name, BytesOf(bytes));
-    ImageFree(list);
-    ImageAdd(list);
-    ImageOpenGIF(name, list);
-    DataFileMemoryFree(name);
-    return list;
-  }
+  GifReaderTest() : ImageMemoryTest(".gif", ImageOpenGIF) {}
   // Pixels the reader gives for indices over a table, without transparency.
   static std::vector<uint32_t> Expected(const std::vector<uint8_t>& indices, const std::vector<uint32_t>& table) {
     std::vector<uint32_t> out;
     for (uint8_t i : indices) out.push_back(i < table.size() ? table[i] : 0);
     return out;
   }
-
-  TestFolder folder;
-  imageData* list = nullptr;
-  int count = 0;
 };
 
 // Plain files over code sizes, clears inside the data and sub-block sizes:

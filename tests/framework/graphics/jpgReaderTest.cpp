@@ -7,6 +7,7 @@
 #include "fwkImage.h"
 #include "fwkImageJPG.h"
 #include "jpgTestEncoder.h"
+#include "imageReading.h"
 #include "testSupport.h"
 
 namespace {
@@ -109,26 +110,9 @@ std::vector<uint32_t> ReferenceDecode(const JpgTestWriter& writer) {
   return pixels;
 }
 
-class JpgReaderTest : public testing::Test {
+class JpgReaderTest : public ImageMemoryTest {
  protected:
-  void SetUp() override { CoreStart(); }
-  void TearDown() override {
-    ImageFree(list);
-    CoreStop();
-  }
-  imageData* open(const std::string& bytes) {
-    std::string name = "Bin\\test" + std::to_string(count++) + ".jpg";
-    DataFileMemoryAdd(name, BytesOf(bytes));
-    ImageFree(list);
-    ImageAdd(list);
-    ImageOpenJPG(name, list);
-    DataFileMemoryFree(name);
-    return list;
-  }
-
-  TestFolder folder;
-  imageData* list = nullptr;
-  int count = 0;
+  JpgReaderTest() : ImageMemoryTest(".jpg", ImageOpenJPG) {}
 };
 
 TEST_F(JpgReaderTest, ExtendGivesSignedValues) {
