@@ -1,6 +1,7 @@
 // Throughput of the data-file layer against a plain read() loop over the same
-// 64 MiB, as a loose file and as an archive entry, and the cost of opening one
-// name among 10,000 archive entries.
+// 64 MiB, as a loose file and as an archive entry, the byte-at-a-time line
+// reader and the small reads of the loaders over 1 MiB of text, and the cost
+// of opening one name among 10,000 archive entries.
 //
 //   build/test/bench/dataFileBench --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
@@ -24,6 +25,9 @@ struct Fixture {
     std::string data(static_cast<size_t>(fileSize), '\0');
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 131);
     folder.write("game/big.bin", data);
+    std::string text;
+    while (text.size() < (1u << 20)) text += "key" + std::to_string(text.size()) + "=some value of a line\r\n";
+    folder.write("game/text.ini", text);
     std::vector<KvpEntry> entries;
     for (int i = 0; i < 10000; ++i) entries.push_back({"Bin\\entry" + std::to_string(i), "x"});
     entries.push_back({"big", data});
@@ -65,6 +69,33 @@ void DataFileHandleRead(benchmark::State& state, const char* name) {
 void LooseFile(benchmark::State& state) { DataFileHandleRead(state, "big.bin"); }
 void ArchiveEntry(benchmark::State& state) { DataFileHandleRead(state, "BIG"); }
 
+// One MiB of text read line by line, one byte per read, as the ini, sheet
+// and path readers do.
+void LineReads(benchmark::State& state) {
+  fixture();
+  for (auto _ : state) {
+    dataFileId id = DataFileOpen("text.ini");
+    size_t lines = 0;
+    while (!DataFileEOF(id)) lines += DataFileReadLine(id).size();
+    benchmark::DoNotOptimize(lines);
+    DataFileClose(id);
+  }
+  state.SetBytesProcessed(state.iterations() * (1 << 20));
+}
+
+// The 4-byte reads of a loader parsing fields after a header.
+void FieldReads(benchmark::State& state) {
+  fixture();
+  for (auto _ : state) {
+    dataFileId id = DataFileOpen("text.ini");
+    int32_t value = 0, sum = 0;
+    while (DataFileReadExact(id, &value, 4)) sum += value;
+    benchmark::DoNotOptimize(sum);
+    DataFileClose(id);
+  }
+  state.SetBytesProcessed(state.iterations() * (1 << 20));
+}
+
 void OpenAmongManyEntries(benchmark::State& state) {
   fixture();
   int i = 0;
@@ -78,6 +109,8 @@ void OpenAmongManyEntries(benchmark::State& state) {
 BENCHMARK(PlainRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(LooseFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(ArchiveEntry)->Unit(benchmark::kMillisecond);
+BENCHMARK(LineReads)->Unit(benchmark::kMillisecond);
+BENCHMARK(FieldReads)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenAmongManyEntries);
 
 }  // namespace

@@ -12,6 +12,37 @@ namespace {
 constexpr int32_t bufferSize = 4096;
 constexpr int32_t refillBelow = 2048;
 
+// The read-ahead buffer of a loose file, an archive entry or a raw file: the
+// bytes waiting are buffer[start, start + buffered). Taking bytes only moves
+// start; the waiting bytes move to the front when a refill appends to them,
+// so a one-byte read costs no copy of the rest.
+struct readAhead {
+  int32_t start = 0;
+  int32_t buffered = 0;
+  uint8_t buffer[bufferSize];
+
+  void clear() { start = buffered = 0; }
+  // Moves the waiting bytes to the front; returns where a refill appends and
+  // how much room it has.
+  uint8_t* refillSpace(int32_t& room) {
+    if (start > 0) {
+      std::copy(buffer + start, buffer + start + buffered, buffer);
+      start = 0;
+    }
+    room = bufferSize - buffered;
+    return buffer + buffered;
+  }
+  // Copies up to count waiting bytes out; returns how many.
+  int32_t take(uint8_t* destination, int32_t count) {
+    int32_t n = std::min(count, buffered);
+    std::copy(buffer + start, buffer + start + n, destination);
+    start += n;
+    buffered -= n;
+    if (buffered == 0) start = 0;
+    return n;
+  }
+};
+
 struct archiveInfo {
   std::string name;      // file name, upper-cased
   std::string diskName;  // file name as on disk, so opening needs no case-blind search
@@ -42,16 +73,14 @@ struct dataFileInfo {
   int32_t size = 0;
   int fd = -1;                 // loose files
   int64_t platformPos = 0;     // loose files: where the platform file stands
-  int32_t buffered = 0;
-  uint8_t buffer[bufferSize];
+  readAhead ahead;
 };
 
 struct rawFileInfo {
   rawFileId id = 0;
   bool open = false;
   int fd = -1;
-  int32_t buffered = 0;
-  uint8_t buffer[bufferSize];
+  readAhead ahead;
 };
 
 struct DataFileState {
@@ -204,8 +233,8 @@ std::string diskPath(const std::string& name) {
 
 bool handleEOF(const dataFileInfo& handle) {
   if (handle.memoryIndex >= 0) return handle.position >= handle.size;
-  if (handle.archiveIndex >= 0) return handle.buffered == 0 && handle.position >= handle.size;
-  return handle.buffered == 0 && handle.platformPos >= handle.size;
+  if (handle.archiveIndex >= 0) return handle.ahead.buffered == 0 && handle.position >= handle.size;
+  return handle.ahead.buffered == 0 && handle.platformPos >= handle.size;
 }
 
 // Fetches up to count bytes of the handle's source at its fetch position.
@@ -230,11 +259,12 @@ int64_t fetch(dataFileInfo& handle, uint8_t* destination, int64_t count) {
 }
 
 int32_t readStream(dataFileInfo& handle, uint8_t* destination, int32_t count) {
+  readAhead& ahead = handle.ahead;
   int32_t delivered = 0;
   while (count > 0) {
     // A large read with nothing waiting goes straight to the destination: the
     // same bytes as through the buffer, without the extra copy.
-    if (handle.buffered == 0 && count >= bufferSize) {
+    if (ahead.buffered == 0 && count >= bufferSize) {
       int64_t got = fetch(handle, destination + delivered, count);
       if (got <= 0) break;
       handle.position += static_cast<int32_t>(got);
@@ -243,21 +273,22 @@ int32_t readStream(dataFileInfo& handle, uint8_t* destination, int32_t count) {
       if (handleEOF(handle)) break;
       continue;
     }
-    int64_t fetched = 0;
-    if (handle.buffered < refillBelow) {
-      fetched = fetch(handle, handle.buffer + handle.buffered, bufferSize - handle.buffered);
+    // Refill below the mark. Only a refill that was tried and fetched nothing,
+    // with nothing waiting, means the source has no more bytes: a buffer at
+    // or above the mark is simply emptied and the next pass refills it.
+    if (ahead.buffered < refillBelow) {
+      int32_t room = 0;
+      uint8_t* space = ahead.refillSpace(room);
+      int64_t fetched = fetch(handle, space, room);
       if (fetched < 0) break;
-      handle.buffered += static_cast<int32_t>(fetched);
+      ahead.buffered += static_cast<int32_t>(fetched);
+      if (ahead.buffered == 0) break;
     }
-    int32_t take = std::min(count, handle.buffered);
-    std::copy(handle.buffer, handle.buffer + take, destination + delivered);
-    std::copy(handle.buffer + take, handle.buffer + handle.buffered, handle.buffer);
-    handle.buffered -= take;
-    handle.position += take;
-    delivered += take;
-    count -= take;
+    int32_t taken = ahead.take(destination + delivered, count);
+    handle.position += taken;
+    delivered += taken;
+    count -= taken;
     if (handleEOF(handle)) break;
-    if (fetched == 0 && handle.buffered == 0 && count > 0) break;
   }
   return delivered;
 }
@@ -400,12 +431,12 @@ int32_t DataFileSeek(dataFileId id, int32_t position) {
   if (handle->memoryIndex >= 0) {
     handle->position = position;
   } else if (handle->archiveIndex >= 0) {
-    handle->buffered = 0;
+    handle->ahead.clear();
     handle->position = position;
     handle->archiveReadPos = handle->startOffset + position;
   } else {
     if (PlatformFileSeek(handle->fd, position) < 0) return 0;
-    handle->buffered = 0;
+    handle->ahead.clear();
     handle->position = position;
     handle->platformPos = position;
   }
@@ -541,28 +572,28 @@ int32_t DataFileRawRead(rawFileId id, void* destination, int32_t count) {
   if (count == 0) return 1;
   rawFileInfo* raw = findRaw(id);
   if (!raw || count < 0) return 0;
+  readAhead& ahead = raw->ahead;
   uint8_t* out = static_cast<uint8_t*>(destination);
   int32_t result = 1;
   while (count > 0) {
     int64_t fetched = 0;
     bool atEnd = rawAtEnd(*raw);
-    if (raw->buffered < refillBelow && !atEnd) {
-      fetched = PlatformFileRead(raw->fd, raw->buffer + raw->buffered, bufferSize - raw->buffered);
+    if (ahead.buffered < refillBelow && !atEnd) {
+      int32_t room = 0;
+      uint8_t* space = ahead.refillSpace(room);
+      fetched = PlatformFileRead(raw->fd, space, room);
       if (fetched < 0) fetched = 0;
-      raw->buffered += static_cast<int32_t>(fetched);
+      ahead.buffered += static_cast<int32_t>(fetched);
       atEnd = rawAtEnd(*raw);
     }
-    if (raw->buffered < count && atEnd) {
+    if (ahead.buffered < count && atEnd) {
       result = 0;
-      count = raw->buffered;
+      count = ahead.buffered;
     }
-    int32_t take = std::min(count, raw->buffered);
-    std::copy(raw->buffer, raw->buffer + take, out);
-    std::copy(raw->buffer + take, raw->buffer + raw->buffered, raw->buffer);
-    out += take;
-    raw->buffered -= take;
-    count -= take;
-    if (take == 0 && fetched == 0 && count > 0) return 0;  // a read error
+    int32_t taken = ahead.take(out, count);
+    out += taken;
+    count -= taken;
+    if (taken == 0 && fetched == 0 && count > 0) return 0;  // a read error
   }
   return result;
 }
@@ -571,10 +602,10 @@ int32_t DataFileRawWrite(rawFileId id, const void* source, int32_t count) {
   if (count == 0) return 1;
   rawFileInfo* raw = findRaw(id);
   if (!raw || count < 0) return 0;
-  if (raw->buffered > 0) {
+  if (raw->ahead.buffered > 0) {
     // Write at the logical position, not where read-ahead left the file.
-    int64_t logical = PlatformFilePosition(raw->fd) - raw->buffered;
-    raw->buffered = 0;
+    int64_t logical = PlatformFilePosition(raw->fd) - raw->ahead.buffered;
+    raw->ahead.clear();
     if (PlatformFileSeek(raw->fd, logical) < 0) return 0;
   }
   return PlatformFileWrite(raw->fd, source, count) == count ? 1 : 0;
@@ -588,7 +619,7 @@ int32_t DataFileRawWriteLine(rawFileId id, const std::string& text) {
 int32_t DataFileRawSeek(rawFileId id, int32_t position) {
   rawFileInfo* raw = findRaw(id);
   if (!raw || PlatformFileSeek(raw->fd, position) < 0) return 0;
-  raw->buffered = 0;
+  raw->ahead.clear();
   return 1;
 }
 
@@ -596,8 +627,8 @@ int32_t DataFileRawGetPosition(rawFileId id) {
   rawFileInfo* raw = findRaw(id);
   if (!raw) return -1;
   int64_t position = PlatformFilePosition(raw->fd);
-  if (position < 0 || position - raw->buffered > INT32_MAX) return -1;
-  return static_cast<int32_t>(position - raw->buffered);
+  if (position < 0 || position - raw->ahead.buffered > INT32_MAX) return -1;
+  return static_cast<int32_t>(position - raw->ahead.buffered);
 }
 
 int32_t DataFileRawGetSize(rawFileId id) {
@@ -609,7 +640,7 @@ int32_t DataFileRawGetSize(rawFileId id) {
 bool DataFileRawEOF(rawFileId id) {
   rawFileInfo* raw = findRaw(id);
   if (!raw) return true;
-  return raw->buffered == 0 && rawAtEnd(*raw);
+  return raw->ahead.buffered == 0 && rawAtEnd(*raw);
 }
 
 void DataFileRawClose(rawFileId id) {

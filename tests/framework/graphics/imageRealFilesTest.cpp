@@ -29,8 +29,9 @@
 
 namespace {
 
-const std::filesystem::path kFixtures =
-    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fixtures" / "images";
+// The build names the source tree, so the fixtures are found however the
+// compiler spelled this file's path.
+const std::filesystem::path kFixtures = std::filesystem::path(PALLWICK_TEST_SOURCE_DIR) / "fixtures" / "images";
 
 std::string FixtureBytes(const std::string& name) {
   std::ifstream in(kFixtures / name, std::ios::binary);
