@@ -2,6 +2,7 @@
 // directories. See platform.h for what each piece stands in for.
 #include "platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <fnmatch.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #ifndef PALLWICK_COMPANY_NAME
@@ -56,50 +58,143 @@ bool pathExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+// --- case-blind lookup ---------------------------------------------------------
+//
+// A name is found when any case spelling of its path exists. Each folder on
+// the way is read once into an index of its names by their upper-cased
+// spelling, kept while the folder's change time says its entries are the
+// same, so a lookup that misses costs a stat per folder, not a listing.
+// Where several spellings match, the exact one is tried first, then the
+// others in byte order, each followed down to the end of the path: folders
+// that differ only in case ("Bin" and "BIN") do not hide each other's files,
+// and the result never depends on the order of a directory listing.
+
 bool sameFolded(const char* a, const std::string& b) {
   return ::strcasecmp(a, b.c_str()) == 0;
 }
 
-// The entry of folder whose name equals want case-blind; "" when none. The
-// smallest matching name wins, so the result does not depend on readdir order.
-std::string findFolded(const std::string& folder, const std::string& want) {
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return "";
-  std::string best;
-  while (dirent* entry = ::readdir(dir)) {
-    if (sameFolded(entry->d_name, want) && (best.empty() || best > entry->d_name))
-      best = entry->d_name;
+std::string folded(const std::string& name) {
+  std::string out = name;
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+struct folderIndex {
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec changed{};
+  // A folder changed within the last moments may change again inside the
+  // same tick of the file system's clock: its index is not trusted then.
+  bool racy = true;
+  std::map<std::string, std::vector<std::string>> names;  // upper-cased -> spellings, sorted
+};
+
+constexpr size_t folderIndexLimit = 4096;
+std::map<std::string, folderIndex> folderIndexes;
+
+bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// Whether a folder changed so recently that a further change could still
+// fall into the same tick of its file system's clock, leaving its change time
+// as it is: 20 ms covers the kernel's coarse clock; FAT volumes keep times in
+// steps of two seconds.
+bool changedRecently(const std::string& path, const timespec& changed) {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  int64_t age = (static_cast<int64_t>(now.tv_sec) - changed.tv_sec) * 1000000000 + (now.tv_nsec - changed.tv_nsec);
+  int64_t tick = 20000000;
+  struct statfs volume;
+  if (::statfs(path.c_str(), &volume) == 0 &&
+      (volume.f_type == 0x4d44 /* FAT */ || volume.f_type == 0x2011bab0 /* exFAT */))
+    tick = 2000000000;
+  return age < 2 * tick;
+}
+
+// The spellings in folder that match want case-blind, sorted; null when the
+// folder cannot be read or holds none.
+const std::vector<std::string>* folderSpellings(const std::string& folder, const std::string& want) {
+  const std::string path = folder.empty() ? "." : folder;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  auto found = folderIndexes.find(path);
+  bool fresh = found != folderIndexes.end() && !found->second.racy && found->second.device == st.st_dev &&
+               found->second.inode == st.st_ino && sameTime(found->second.changed, st.st_mtim);
+  if (!fresh) {
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir) return nullptr;
+    if (found == folderIndexes.end() && folderIndexes.size() >= folderIndexLimit) folderIndexes.clear();
+    folderIndex& index = folderIndexes[path];
+    index = folderIndex{};
+    index.device = st.st_dev;
+    index.inode = st.st_ino;
+    index.changed = st.st_mtim;
+    while (dirent* entry = ::readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      index.names[folded(name)].push_back(name);
+    }
+    ::closedir(dir);
+    for (auto& [key, spellings] : index.names) std::sort(spellings.begin(), spellings.end());
+    index.racy = changedRecently(path, st.st_mtim);
+    found = folderIndexes.find(path);
   }
-  ::closedir(dir);
-  return best;
+  auto match = found->second.names.find(folded(want));
+  return match == found->second.names.end() ? nullptr : &match->second;
+}
+
+// Follows components[i..] below prefix (which ends with "/" or is empty),
+// trying every case spelling of each. The last component must exist unless
+// lastMayBeNew. Fills out and answers true on the first path found.
+bool followSpellings(const std::string& prefix, const std::vector<std::string>& components, size_t i,
+                     bool lastMayBeNew, std::string& out) {
+  while (i < components.size() && components[i].empty()) ++i;
+  if (i == components.size()) {
+    out = prefix;
+    return true;
+  }
+  const std::string& component = components[i];
+  bool last = i + 1 == components.size();
+  auto next = [&](const std::string& spelling) {
+    std::string below = prefix + spelling;
+    if (last) {
+      out = below;
+      return true;
+    }
+    return followSpellings(below + "/", components, i + 1, lastMayBeNew, out);
+  };
+  if (component == "." || component == "..") return next(component);
+  if (const std::vector<std::string>* spellings = folderSpellings(prefix, component)) {
+    // The exact spelling first, then the others in their sorted order.
+    if (std::binary_search(spellings->begin(), spellings->end(), component) && next(component)) return true;
+    for (const std::string& spelling : *spellings)
+      if (spelling != component && next(spelling)) return true;
+  }
+  if (last && lastMayBeNew) {
+    out = prefix + component;
+    return true;
+  }
+  return false;
 }
 
 // Resolves each component of path case-blind. When lastMayBeNew is set, a
-// missing last component is kept as given (a file about to be created).
+// missing last component is kept as given (a file about to be created), in
+// the first folder found for it, after every spelling was tried for a file
+// that exists.
 std::string resolveComponents(const std::string& path, bool lastMayBeNew) {
-  std::string result = path.starts_with('/') ? "/" : "";
-  size_t start = result.size();
+  std::vector<std::string> components;
+  size_t start = 0;
   while (start <= path.size()) {
     size_t end = path.find('/', start);
     if (end == std::string::npos) end = path.size();
-    std::string component = path.substr(start, end - start);
-    bool last = end >= path.size();
-    if (!component.empty()) {
-      std::string candidate = result + component;
-      if (!pathExists(candidate) && component != "." && component != "..") {
-        std::string folded = findFolded(result, component);
-        if (!folded.empty()) {
-          candidate = result + folded;
-        } else if (!(last && lastMayBeNew)) {
-          return path;  // nothing matches: the caller sees the missing path
-        }
-      }
-      result = candidate;
-      if (!last) result += '/';
-    }
+    components.push_back(path.substr(start, end - start));
     start = end + 1;
   }
-  return result;
+  const std::string root = path.starts_with('/') ? "/" : "";
+  std::string out;
+  if (followSpellings(root, components, 0, false, out)) return out;
+  if (lastMayBeNew && followSpellings(root, components, 0, true, out)) return out;
+  return path;  // nothing matches: the caller sees the missing path
 }
 
 std::string homeFolder() {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
 #include <filesystem>
 
 #include "platform.h"
@@ -24,6 +28,63 @@ TEST(PlatformPaths, ResolvesEveryComponentWhateverTheCase) {
   EXPECT_TRUE(PlatformFileExists(root + "/game\\BIN\\interface\\main.vmc"));
   EXPECT_FALSE(PlatformFileExists(root + "/game/Bin/Interface"));
   EXPECT_TRUE(PlatformDirectoryExists(root + "/GAME/bin"));
+}
+
+// Folders whose names differ only in case, as unpacking an archive made on a
+// case-blind system leaves them: every file is found by every spelling; the
+// exact spelling wins, then the spellings in byte order ("BIN" < "Bin" < "bin").
+TEST(PlatformPaths, CaseVariantFoldersDoNotHideEachOther) {
+  TestFolder folder;
+  folder.write("game/Bin/Interface/a.txt", "a");
+  folder.write("game/bin/interface/b.txt", "b");
+  folder.write("game/BIN/Interface/c.txt", "c");
+  folder.write("game/Bin/Interface/same.txt", "Bin");
+  folder.write("game/BIN/Interface/same.txt", "BIN");
+  folder.write("game/bin/interface/SAME.txt", "bin");
+  const std::string game = folder.root() + "/game/";
+  struct Case {
+    const char* name;
+    const char* found;  // under game/
+  } cases[] = {
+      {"Bin/Interface/a.txt", "Bin/Interface/a.txt"},   {"BIN/INTERFACE/A.TXT", "Bin/Interface/a.txt"},
+      {"bin\\interface\\a.txt", "Bin/Interface/a.txt"}, {"Bin/Interface/b.txt", "bin/interface/b.txt"},
+      {"BIN/Interface/B.TXT", "bin/interface/b.txt"},   {"bin/interface/c.txt", "BIN/Interface/c.txt"},
+      {"Bin/INTERFACE/c.txt", "BIN/Interface/c.txt"},   {"Bin/Interface/same.txt", "Bin/Interface/same.txt"},
+      {"bin/interface/SAME.txt", "bin/interface/SAME.txt"}, {"BIN/Interface/same.txt", "BIN/Interface/same.txt"},
+      {"bIN/interface/same.txt", "BIN/Interface/same.txt"}, {"bin/interface/same.txt", "bin/interface/SAME.txt"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PlatformResolvePath(game + c.name), game + c.found) << c.name;
+    EXPECT_TRUE(PlatformFileExists(game + c.name)) << c.name;
+  }
+  EXPECT_FALSE(PlatformFileExists(game + "bin/interface/d.txt"));
+  // A new file goes beside an existing one of the same spelling, into the
+  // first folder found when none exists.
+  EXPECT_EQ(PlatformResolveForCreate(game + "BIN/INTERFACE/C.TXT"), game + "BIN/Interface/c.txt");
+  EXPECT_EQ(PlatformResolveForCreate(game + "bin/Interface/new.txt"), game + "bin/interface/new.txt");
+}
+
+// The index of a folder's names follows the folder: files added or removed
+// after a lookup are seen by the next one, also in a folder that had not
+// changed for a long time.
+TEST(PlatformPaths, LookupsSeeFilesAddedAndRemoved) {
+  TestFolder folder;
+  folder.write("game/Old/kept.txt", "k");
+  const std::string old = folder.root() + "/game/Old";
+  timespec past[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, old.c_str(), past, 0), 0);
+  EXPECT_FALSE(PlatformFileExists(old + "/NEW.TXT"));
+  EXPECT_TRUE(PlatformFileExists(old + "/KEPT.TXT"));
+  folder.write("game/Old/new.txt", "n");
+  EXPECT_TRUE(PlatformFileExists(old + "/NEW.TXT"));
+  std::filesystem::remove(old + "/kept.txt");
+  EXPECT_FALSE(PlatformFileExists(old + "/KEPT.TXT"));
+  for (int i = 0; i < 3; ++i) {
+    std::string name = "quick" + std::to_string(i) + ".txt";
+    EXPECT_FALSE(PlatformFileExists(old + "/" + name));
+    folder.write("game/Old/" + name, "q");
+    EXPECT_TRUE(PlatformFileExists(old + "/" + name)) << name;  // within the same tick of the clock
+  }
 }
 
 TEST(PlatformPaths, CreateReusesAFileThatDiffersOnlyInCase) {
