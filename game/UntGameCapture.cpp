@@ -170,9 +170,14 @@ void ScreenshotSave() {
   CaptureFlipRows(image);
   CaptureSwapRedBlue(image);
   for (int n = 1;; ++n) {
+    // A name is free only when nothing at all has it (a folder neither).
     std::string file = folder + "screenshot" + std::to_string(n) + ".bmp";
-    if (PlatformFileExists(file)) continue;
+    if (PlatformFileExists(file) || PlatformDirectoryExists(file)) continue;
     ImageSave(file, image);
+    rawFileId written = DataFileRawOpen(file);
+    if (!written || DataFileRawGetSize(written) == 0)
+      LogError("ScreenshotSave - Unable to write screenshot file \"" + file + "\".");
+    DataFileRawClose(written);
     break;
   }
   ImageFree(image);

@@ -66,6 +66,10 @@ void TIniData::Load(const std::string& fileName) {
   if (!DataFileMemoryLoad(fileName)) return;
   dataFileId file = DataFileOpen(fileName);
   if (file) {
+    // Editors that write UTF-8 often begin with a byte-order mark; it is not
+    // part of the first line.
+    char mark[3];
+    if (!DataFileReadExact(file, mark, 3) || std::string(mark, 3) != "\xEF\xBB\xBF") DataFileSeek(file, 0);
     while (!DataFileEOF(file)) parseLine(UtilTrim(DataFileReadLine(file)));
     DataFileClose(file);
   }

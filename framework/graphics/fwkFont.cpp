@@ -328,24 +328,28 @@ void FontSetColor(int32_t id, uint32_t color) {
 void FontWrapText(int32_t id, int32_t width, const std::string& source, std::vector<std::string>& lines) {
   if (!fontFind(id)) return;
   lines.clear();
-  std::string text = UtilStringReplace(UtilStringReplace(source, "\r\n", "\r"), "\n", "\r");
+  const std::string text = UtilStringReplace(UtilStringReplace(source, "\r\n", "\r"), "\n", "\r");
   std::string pending;
   int32_t pendingWidth = 0;
   int32_t blankWidth = FontTextWidth(id, " ");
   bool atBreak = true;
-  while (!text.empty()) {
-    size_t cr = text.find('\r');
-    size_t blank = text.find(' ');
-    if (cr == std::string::npos) cr = text.size();
+  // The text is walked once: pos is where the unread part starts, and the
+  // next CR is looked up again only when the walk has passed it.
+  size_t pos = 0;
+  size_t nextCr = text.find('\r');
+  while (pos < text.size()) {
+    if (nextCr != std::string::npos && nextCr < pos) nextCr = text.find('\r', pos);
+    size_t cr = nextCr == std::string::npos ? text.size() : nextCr;
+    size_t blank = text.find(' ', pos);
     if (blank == std::string::npos) blank = text.size();
-    if (text[0] == '\r') {
+    if (text[pos] == '\r') {
       lines.emplace_back();
-      text.erase(0, 1);
+      ++pos;
       atBreak = true;
       continue;
     }
-    if (text[0] == ' ' && atBreak) {
-      text.erase(0, 1);
+    if (text[pos] == ' ' && atBreak) {
+      ++pos;
       pending += ' ';
       pendingWidth += blankWidth;
       continue;
@@ -354,8 +358,8 @@ void FontWrapText(int32_t id, int32_t width, const std::string& source, std::vec
     bool endedAtCr = cr < blank;
     if (endedAtCr) atBreak = true;
     size_t end = std::min(cr, blank);
-    std::string word = text.substr(0, end);
-    text.erase(0, std::min(end + 1, text.size()));
+    std::string word = text.substr(pos, end - pos);
+    pos = std::min(end + 1, text.size());
     int32_t wordWidth = FontTextWidth(id, word);
     int32_t needed = pendingWidth + (pendingWidth > 0 ? blankWidth : 0) + wordWidth;
     if (needed < width) {

@@ -83,6 +83,15 @@ imageData* ImageAdd(imageData*& list) {
   return record;
 }
 
+imageData* ImageAddAfter(imageData* record) {
+  imageData* added = new imageData;
+  added->previous = record;
+  added->next = record->next;
+  if (record->next) record->next->previous = added;
+  record->next = added;
+  return added;
+}
+
 void ImageFree(imageData*& list) {
   imageData* record = list;
   while (record) {

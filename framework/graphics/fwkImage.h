@@ -55,6 +55,9 @@ void ImageFinal();
 
 // Appends a blank record (creating the head when the list is empty).
 imageData* ImageAdd(imageData*& list);
+// Links a blank record right after record and returns it; a reader that
+// keeps its list's last record appends in constant time this way.
+imageData* ImageAddAfter(imageData* record);
 // Frees every record from the head on and empties the variable.
 void ImageFree(imageData*& list);
 // Copies the source head's name, folder, flags, size, source bits, pixels and

@@ -103,13 +103,15 @@ void ImageOpenICO(const std::string& fileName, imageData*& list, int32_t first, 
 
   // Entries before the first wanted one are decoded and dropped.
   imageData scratch;
+  imageData* tail = head;
+  while (tail->next) tail = tail->next;
   for (int32_t entry = 1; entry <= last; ++entry) {
     imageData* record = head;
     if (entry < first) {
       resetRecord(scratch);
       record = &scratch;
     } else if (entry > first) {
-      record = ImageAdd(list);
+      record = tail = ImageAddAfter(tail);
     }
     record->entryIndex = entry;
     const int64_t offset = le32(&directory[static_cast<size_t>((entry - 1) * kIconEntrySize + 12)]);
@@ -194,6 +196,8 @@ void ImageOpenANI(const std::string& fileName, imageData*& list, int32_t, int32_
   uint32_t size;
   if (!file.u32(size)) return;
   bool headUsed = false;
+  imageData* tail = head;
+  while (tail->next) tail = tail->next;
   int32_t chunkNumber = 0;
   for (;;) {
     if (!file.read(id, 4)) return;
@@ -210,7 +214,7 @@ void ImageOpenANI(const std::string& fileName, imageData*& list, int32_t, int32_
       const int32_t count = le16(header + 4);
       if (!file.skip(count * kIconEntrySize)) return;
       for (int32_t k = 0; k < count; ++k) {
-        imageData* record = headUsed ? ImageAdd(list) : head;
+        imageData* record = headUsed ? (tail = ImageAddAfter(tail)) : head;
         headUsed = true;
         record->entryIndex = k == 0 ? chunkNumber : 1;
         if (readIconImage(file, record, false) != entryResult::ok) {

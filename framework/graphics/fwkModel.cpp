@@ -148,15 +148,29 @@ int32_t TModel::MeshFind(const std::string& wanted) const {
   return -1;
 }
 
-std::string TModel::MeshNameNew() const {
-  for (int n = 1;; ++n) {
-    std::string candidate = "mesh" + std::to_string(n);
-    if (MeshFind(candidate) < 0) return candidate;
+void TModel::MeshNamesSync() const {
+  if (meshes.size() < meshNamesKnown_) {
+    // Meshes were cut away: their names are free again.
+    meshNames_.clear();
+    meshNamesKnown_ = 0;
+    meshNumberFree_ = 1;
   }
+  for (; meshNamesKnown_ < meshes.size(); ++meshNamesKnown_)
+    meshNames_.insert(UtilUpperCase(meshes[meshNamesKnown_].name));
+}
+
+std::string TModel::MeshNameNew() const {
+  // The smallest number not yet taken; names are only added while the index
+  // lives, so the search goes on from where the last one stopped.
+  MeshNamesSync();
+  while (meshNames_.count("MESH" + std::to_string(meshNumberFree_))) ++meshNumberFree_;
+  return "mesh" + std::to_string(meshNumberFree_);
 }
 
 int32_t TModel::MeshAdd(const std::string& meshName, uint8_t kind) {
-  std::string chosen = meshName.empty() || MeshFind(meshName) >= 0 ? MeshNameNew() : meshName;
+  MeshNamesSync();
+  std::string chosen =
+      meshName.empty() || meshNames_.count(UtilUpperCase(meshName)) ? MeshNameNew() : meshName;
   modelMesh mesh;
   mesh.name = chosen;
   mesh.kind = kind;

@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "fwkImage.h"
@@ -113,12 +114,24 @@ class TModel : public TUtilBase {
   std::string fileName;
   std::vector<std::string> jointNames;
   std::vector<modelVertex> vertices;
+  // Meshes are appended or cut back; a mesh's name is set before the next
+  // MeshAdd or MeshNameNew and not changed afterwards, since those two keep
+  // an index of the names they have seen.
   std::vector<modelMesh> meshes;
   int32_t currentMesh = -1;
   int32_t meshesDrawn = 0;
   int32_t rotation = 0;  // whole degrees about z
   vector3 position{0, 0, 0};
   vector4 color{1, 1, 1, 1};
+
+ private:
+  // Brings the name index up to the meshes as they stand.
+  void MeshNamesSync() const;
+  // The upper-cased names of meshes[0, meshNamesKnown_), and the smallest
+  // number n for which no mesh is named "mesh<n>" among them.
+  mutable std::unordered_set<std::string> meshNames_;
+  mutable size_t meshNamesKnown_ = 0;
+  mutable int32_t meshNumberFree_ = 1;
 };
 
 // A model handle: 0 is empty; every other value names at most one model.

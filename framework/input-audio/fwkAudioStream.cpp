@@ -84,6 +84,14 @@ bool wavReadFormat(dataFileId file, wavFormat& format) {
     format.byteRate = le32(fields + 8);
     format.blockAlign = le16(fields + 12);
     format.bits = le16(fields + 14);
+    // The extensible form names its sample format by a GUID after the
+    // common fields; one that names integer PCM is an ordinary PCM file.
+    static const uint8_t pcmFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                          0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    uint8_t extension[24];
+    if (format.tag == 0xFFFE && size >= 40 && DataFileReadExact(file, extension, 24) && le16(extension) >= 22 &&
+        std::memcmp(extension + 8, pcmFormat, 16) == 0)
+      format.tag = 1;
     return true;
   }
 }
@@ -111,7 +119,12 @@ int64_t wavFindData(dataFileId file, const std::string& name, const wavWalkTexts
       LogError(AudioText(texts.chunkSize, {name}));
       return -1;
     }
-    if (std::memcmp(id, "data", 4) == 0) return size;
+    if (std::memcmp(id, "data", 4) == 0) {
+      // Tools that stream write the largest size (or a guess) before they
+      // know it: only the bytes that are there are sound.
+      int64_t present = static_cast<int64_t>(DataFileGetSize(file)) - DataFileGetPosition(file);
+      return std::clamp<int64_t>(present, 0, size);
+    }
     if (!skipChunk(file, size)) {
       LogError(AudioText(texts.chunk, {std::string(id, 4), name}));
       return -1;

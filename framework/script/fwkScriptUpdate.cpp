@@ -208,7 +208,8 @@ void Release(script& s, int32_t set, const workEntry& entry, const eventObject& 
 void TimerProcess(script& s) {
   if (StatePaused() || !MainIdle(s)) return;
   const uint32_t now = PlatformTickCount();
-  if (s.ticked && static_cast<int32_t>(now - s.nextTick) < 0) return;
+  // Due when more than the interval has passed since the last tick.
+  if (s.ticked && static_cast<int32_t>(now - s.nextTick) <= 0) return;
   s.ticked = true;
   for (size_t i = 0; i < s.objects.size() && !s.unloaded; ++i) {
     TScriptObject* object = s.objects[i].get();

@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 
 #include "UntGame.h"
+#include "UntGameCapture.h"
 #include "UntMain.h"
 #include "UntRender.h"
 #include "displaySupport.h"
@@ -108,6 +110,19 @@ TEST_F(GameWindow, RenderWindowIsCentredWithItsClientSizeAndAContext) {
   MainDisplayGetDimensions(99, w, h);
   EXPECT_EQ(w, 1);
   EXPECT_EQ(h, 1);
+}
+
+// A screenshot takes the first number that nothing has, folders included.
+TEST_F(GameWindow, ScreenshotsSkipNamesTakenByFolders) {
+  designModeOffered();
+  ASSERT_EQ(GameInitDisplay(), "");
+  const std::string pictures = folder_->root() + "/pictures/Pallwick/";
+  std::filesystem::create_directories(pictures + "screenshot1.bmp");
+  ScreenshotSave();
+  EXPECT_TRUE(std::filesystem::is_regular_file(pictures + "screenshot2.bmp"));
+  EXPECT_GT(std::filesystem::file_size(pictures + "screenshot2.bmp"), 1280u * 720u);
+  const std::string log = FileText(folder_->dataFolder() + "results.log");
+  EXPECT_EQ(log.find("ScreenshotSave"), std::string::npos) << log;
 }
 
 TEST_F(GameWindow, TwoFullScreenSwitchesInARow) {

@@ -18,10 +18,15 @@ std::string WavChunk(const std::string& id, const std::string& contents) {
   return w.data();
 }
 
+const std::string kWavSubFormatPcm("\x01\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 16);
+const std::string kWavSubFormatFloat("\x03\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 16);
+
 std::string WavBuild(const wavSpec& spec) {
   ByteWriter format;
   uint16_t block = static_cast<uint16_t>(spec.channels * spec.bits / 8);
-  format.u16(spec.tag).u16(spec.channels).u32(spec.rate).u32(spec.rate * block).u16(block).u16(spec.bits);
+  uint16_t tag = spec.subFormat.empty() ? spec.tag : 0xFFFE;
+  format.u16(tag).u16(spec.channels).u32(spec.rate).u32(spec.rate * block).u16(block).u16(spec.bits);
+  if (!spec.subFormat.empty()) format.u16(22).u16(spec.bits).u32(4).bytes(spec.subFormat);
   std::string body = "WAVE" + spec.before + WavChunk("fmt ", format.data()) + spec.between;
   if (spec.dataChunk) {
     uint32_t size = spec.dataSize < 0 ? static_cast<uint32_t>(spec.data.size()) : static_cast<uint32_t>(spec.dataSize);

@@ -22,7 +22,11 @@ struct wavSpec {
   bool dataChunk = true;       // false leaves "data" out
   int64_t dataSize = -1;       // the size written for "data" (-1: its length)
   bool truncate = false;       // cut the file right after the "data" header
+  std::string subFormat;       // 16 bytes: written as the extensible form (tag 0xFFFE) naming it
 };
+// The sub-format GUIDs of integer PCM and of floating-point samples.
+extern const std::string kWavSubFormatPcm;
+extern const std::string kWavSubFormatFloat;
 std::string WavBuild(const wavSpec& spec);
 
 // Little-endian bytes of 16-bit samples.

@@ -79,6 +79,9 @@ const ParseCase parseCases[] = {
     {"sections in order", "[B]\r\nx=1\r\n[A]\r\ny=2\r\nz=3\r\n", "[B]x=1[A]y=2,z=3"},
     {"duplicate keys kept", "[A]\r\nk=1\r\nK=2\r\n", "[A]k=1,K=2"},
     {"empty file", "", ""},
+    {"byte-order mark before the first section", "\xEF\xBB\xBF[Video]\r\nWidth=640\r\n", "[Video]Width=640"},
+    {"byte-order mark alone", "\xEF\xBB\xBF", ""},
+    {"two bytes of a mark are text", "\xEF\xBB[A]\r\nk=v\r\n", ""},
 };
 
 // Test names from the case descriptions: "no equals sign" -> "no_equals_sign".

@@ -102,6 +102,33 @@ TEST(ModelGeometry, VerticesBoundsRotationAndBaseCopies) {
   EXPECT_EQ(z, 4);
 }
 
+// Generated mesh names are the smallest "mesh<n>" that no mesh has, compared
+// without regard to case; a name that exists already is replaced the same way,
+// and names of meshes cut away are free again.
+TEST(ModelGeometry, MeshNamesTakeTheSmallestFreeNumber) {
+  TModel model;
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (const modelMesh& mesh : model.meshes) out.push_back(mesh.name);
+    return out;
+  };
+  model.MeshAdd("MESH2", kMeshLineStrip);
+  model.MeshAdd("", kMeshLineStrip);
+  model.MeshAdd("", kMeshLineStrip);
+  model.MeshAdd("mesh1", kMeshLineStrip);  // taken: replaced
+  model.MeshAdd("Door", kMeshLineStrip);
+  model.MeshAdd("door", kMeshLineStrip);   // taken without regard to case
+  EXPECT_EQ(names(), (std::vector<std::string>{"MESH2", "mesh1", "mesh3", "mesh4", "Door", "mesh5"}));
+  EXPECT_EQ(model.MeshNameNew(), "mesh6");
+  model.meshes.resize(2);  // a failed load cuts back
+  model.MeshAdd("", kMeshLineStrip);
+  EXPECT_EQ(names(), (std::vector<std::string>{"MESH2", "mesh1", "mesh3"}));
+  model.MeshesAdd(1);
+  model.meshes.back().name = "mesh4";
+  model.MeshAdd("", kMeshLineStrip);
+  EXPECT_EQ(model.meshes.back().name, "mesh5");
+}
+
 TEST(ModelPolygons, TrianglesGroupByTexture) {
   ModelWorld world;
   imageData* image = MakeImage(8, 8, 0xFF808080u);

@@ -70,22 +70,28 @@ TEST_F(AudioDuration, WavFromDataSizeAndByteRate) {
   struct row {
     const char* name;
     uint32_t rate;
-    int64_t dataSize;
+    size_t bytes;       // of sound in the file
+    int64_t dataSize;   // as the "data" header says (-1: the bytes)
     std::string before;
     int32_t ms;
   };
   const row rows[] = {
-      {"two.wav", 44100 / 2, 88200, "", 2000},  // 16-bit mono: byte rate = 2 x rate
-      {"long.wav", 11025, 4000000, "", 181405},
-      {"list.wav", 22050, 44100, WavChunk("LIST", "odd"), 1000},
-      {"zero.wav", 0, 1000, "", 0},
+      {"two.wav", 44100 / 2, 88200, -1, "", 2000},  // 16-bit mono: byte rate = 2 x rate
+      {"long.wav", 11025, 4000000, -1, "", 181405},
+      {"list.wav", 22050, 44100, -1, WavChunk("LIST", "odd"), 1000},
+      {"zero.wav", 0, 1000, -1, "", 0},
+      // A size larger than the file (streaming tools write the largest one):
+      // only the sound that is there counts.
+      {"streamed.wav", 22050, 44100, 0xFFFFFFFF, "", 1000},
+      {"cut.wav", 22050, 22050, 4000000, "", 500},
+      {"empty.wav", 22050, 0, 88200, "", 0},
   };
   for (const row& r : rows) {
     wavSpec spec;
     spec.rate = r.rate;
+    spec.data = std::string(r.bytes, '\0');
     spec.dataSize = r.dataSize;
     spec.before = r.before;
-    spec.truncate = true;  // the size alone decides
     content(std::string("Sounds/") + r.name, WavBuild(spec));
     EXPECT_EQ(AudioFileGetMS(std::string("Sounds\\") + r.name), r.ms) << r.name;
   }

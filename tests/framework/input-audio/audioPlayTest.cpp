@@ -87,6 +87,24 @@ TEST_F(AudioSounds, RefusesAllButSixteenBitMonoPcm) {
   EXPECT_TRUE(FakeAl().buffers.empty());  // the half-made sounds were closed
 }
 
+// The extensible form of the format chunk plays when it names integer PCM.
+TEST_F(AudioSounds, ExtensibleFormatNamingPcmPlays) {
+  wavSpec spec;
+  spec.subFormat = kWavSubFormatPcm;
+  spec.data = SampleBytes(RampSamples(300));
+  content("extensible.wav", WavBuild(spec));
+  int32_t id = AudioOpen("extensible.wav", soundCategorySound, false, 3);
+  ASSERT_GT(id, 0) << log();
+  AudioPlay(id);
+  EXPECT_EQ(queued(id, 0), RampSamples(300));
+  EXPECT_EQ(AudioFileGetMS("extensible.wav"), 13);
+  EXPECT_TRUE(errors().empty()) << log();
+  spec.subFormat = kWavSubFormatFloat;
+  content("float.wav", WavBuild(spec));
+  EXPECT_EQ(AudioOpen("float.wav", soundCategorySound, false, 3), -1);
+  EXPECT_EQ(errors().at(0), "AudioWavOpen - Wave file \"float.wav\" does not contain 16-bit mono sound data.");
+}
+
 TEST_F(AudioSounds, OpenFailures) {
   EXPECT_EQ(AudioOpen("Sounds\\none.wav", soundCategorySound, false, 3), -1);
   EXPECT_EQ(errors().at(0), "AudioWavOpen - Unable to open file \"Sounds\\none.wav\".");

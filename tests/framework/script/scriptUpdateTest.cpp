@@ -475,7 +475,7 @@ OnEvent:
 
 // --- the tick ------------------------------------------------------------------
 
-TEST_F(ScriptUpdateTest, TicksAreAtLeast33msApart) {
+TEST_F(ScriptUpdateTest, TicksAreMoreThan33msApart) {
   scriptID id = Page(twoRectangles);
   Frame(id);  // the first update ticks at once
   EXPECT_EQ(TickCount("A"), 1);
@@ -484,10 +484,10 @@ TEST_F(ScriptUpdateTest, TicksAreAtLeast33msApart) {
   tick += 20;
   Frame(id);
   EXPECT_EQ(TickCount("A"), 0);
-  tick += 12;  // 32 ms
+  tick += 13;  // 33 ms: not more than the interval
   Frame(id);
   EXPECT_EQ(TickCount("A"), 0);
-  tick += 1;  // 33 ms
+  tick += 1;  // 34 ms
   Frame(id);
   EXPECT_EQ(TickCount("A"), 1);
   recorded.clear();
@@ -503,6 +503,9 @@ TEST_F(ScriptUpdateTest, TicksGoOnAcrossTheWrapOfTheTickCount) {
   EXPECT_EQ(TickCount("A"), 1);
   recorded.clear();
   tick = 0x00000011u;  // 33 ms later, past the wrap
+  Frame(id);
+  EXPECT_EQ(TickCount("A"), 0);
+  tick = 0x00000012u;  // 34 ms
   Frame(id);
   EXPECT_EQ(TickCount("A"), 1);
   recorded.clear();
