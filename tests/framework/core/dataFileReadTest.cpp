@@ -91,7 +91,9 @@ class DataFileReadSequences : public testing::Test {
         int32_t got = DataFileRead(id, buffer.data(), count);
         ASSERT_EQ(got, static_cast<int32_t>(expected.size())) << what << " read " << count;
         ASSERT_EQ(std::string(buffer.data(), static_cast<size_t>(got)), expected) << what;
-        if (count > 0) ASSERT_EQ(DataFileReadExact(id, buffer.data(), 0), true);
+        if (count > 0) {
+          ASSERT_TRUE(DataFileReadExact(id, buffer.data(), 0));
+        }
       } else if (choice < 8) {
         ASSERT_EQ(DataFileReadLine(id), model.line()) << what << " line";
       } else {
