@@ -1,7 +1,9 @@
 // The game shell. See UntGame.h.
 #include "UntGame.h"
 
+#include "UntGameBubbles.h"
 #include "UntGameCapture.h"
+#include "UntGameLayers.h"
 #include "UntGameMusic.h"
 #include "UntGameRoutines.h"
 #include "UntGameStates.h"
@@ -103,8 +105,12 @@ void textureDimensionSet() {
 void gameRoutinesRegister() { GameRoutinesRegister(); }
 
 // GameInit step 8: the interface font, for the primary display.
+// The game world draws its bubbles with it on this display.
 void interfaceFontOpen() {
   shell.interfaceFont = FontOpen(shell.primaryDisplay, "Bin\\Common\\Fonts\\Interface Medium.fot");
+  WorldDisplaySet(shell.primaryDisplay);
+  WorldInterfaceFontSet(shell.interfaceFont);
+  WorldSpeechSpeedSourceSet([] { return GameSettingGet(gameSetting::SpeechBubbleSpeed); });
 }
 
 // GameInit step 9: the save list is built here.
@@ -119,6 +125,7 @@ void gpuResourcesRebuild() { ModelAssetsRecompile(); }
 // thumbnails, page scripts, path tree, achievement popup, voice-over tracker.
 void gameObjectsFree() {
   GameStatesUnloadAll();
+  BubbleTypesClear();
   ConfigTestSoundsClose();
   MusicClear();
   AchievementsFree();

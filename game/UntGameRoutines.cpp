@@ -3,6 +3,8 @@
 #include <ctime>
 
 #include "UntGame.h"
+#include "UntGameBubbles.h"
+#include "UntGameLayers.h"
 #include "UntGameCapture.h"
 #include "UntGameMusic.h"
 #include "UntGameStates.h"
@@ -123,11 +125,13 @@ int32_t appNewGame(scriptID, threadID) {
 
 bool GameStateInit() {
   // The game state of this build: the variables and clock of state 3, the
-  // music and the background frames.
+  // music, the background frames, the bubble types and the room's globals.
   StateVariablesClear(stateGame);
   StateSetTime(stateGame, 0);
   MusicClear();
   BackgroundFramesFree();
+  BubbleTypesClear();
+  WorldLayersReset();
   scriptID start = ScriptLoad("Bin\\gameStart.vmc");
   if (!start) {
     LogError("FileGameStateInit - Unable to load game start script.");
@@ -177,4 +181,5 @@ void GameRoutinesRegister() {
   for (const Entry& entry : entries) ScriptAppRoutineRegister(entry.name, entry.routine);
   GameCaptureRoutinesRegister();
   GameMusicRoutinesRegister();
+  BubbleRoutinesRegister();
 }

@@ -1,0 +1,32 @@
+// UntGameLayers: what the game world reads of the room it stands in and of
+// the shell above it.
+//
+// The shell hands the world, once it has opened them, the game's display,
+// the interface font and a reader of the speech-speed setting, so that world
+// units never include the shell. The room's globals that the world reads
+// (for now the zoom percent) live here too; room loading itself sits above
+// the agents, which read these globals.
+#pragma once
+
+#include <cstdint>
+
+// --- what the shell hands the world ------------------------------------------------
+
+void WorldDisplaySet(int32_t display);
+int32_t WorldDisplay();  // 1 until the shell says otherwise
+void WorldInterfaceFontSet(int32_t font);
+int32_t WorldInterfaceFont();  // 0 while none is open
+// The "Speech Bubble Speed" setting in percent; 100 while the shell gave no reader.
+using worldSettingReader = int32_t (*)();
+void WorldSpeechSpeedSourceSet(worldSettingReader reader);
+int32_t WorldSpeechSpeed();
+
+// --- room globals ------------------------------------------------------------------
+
+// The zoom percent that places bubbles and dialog options on the screen:
+// 100 (none) at start and after every room load. Values of 0 or less are
+// ignored, since the placement divides by it.
+int32_t RoomZoomPercent();
+void RoomZoomPercentSet(int32_t percent);
+// Back to the state of a fresh game.
+void WorldLayersReset();
