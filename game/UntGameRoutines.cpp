@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "UntAction.h"
 #include "UntGame.h"
 #include "UntGameCapture.h"
 #include "UntGameMusic.h"
@@ -177,4 +178,5 @@ void GameRoutinesRegister() {
   for (const Entry& entry : entries) ScriptAppRoutineRegister(entry.name, entry.routine);
   GameCaptureRoutinesRegister();
   GameMusicRoutinesRegister();
+  ActionRoutinesRegister(GameRoomScript);
 }
