@@ -96,9 +96,21 @@ class TSpriteSheetReader {
   TSpriteSheetReader(dataFileId file, const std::string& name) : file_(file), name_(name) {}
 
   bool Line(std::string& line) {
-    if (DataFileEOF(file_)) return Fail(kSheetEnded + quoted(name_) + ".");
+    if (Ended()) return Fail(kSheetEnded + quoted(name_) + ".");
     line = DataFileReadLine(file_);
     return true;
+  }
+  // True at the end of the file, also when only the LF of the last CR LF is
+  // left (the line reader drops it at the start of the next line).
+  bool Ended() {
+    int32_t left = BytesLeft();
+    if (left <= 0) return true;
+    if (left > 1) return false;
+    int32_t at = DataFileGetPosition(file_);
+    char c = 0;
+    bool lf = DataFileReadExact(file_, &c, 1) && c == '\n';
+    DataFileSeek(file_, at);
+    return lf;
   }
   int32_t BytesLeft() const { return DataFileGetSize(file_) - DataFileGetPosition(file_); }
   bool Fail(const std::string& line) {
