@@ -24,6 +24,11 @@ namespace {
 std::atomic<uint64_t> allocations{0};
 }  // namespace
 
+// The replacements count every allocation of the program; GCC takes the
+// malloc/free pair for a mismatch with new and delete, which it is not here.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void* operator new(size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size ? size : 1)) return p;
