@@ -97,14 +97,7 @@ void SixteenBodies(benchmark::State& state) {
   // Warm up until every frame of every animation has been shown once.
   for (int i = 0; i < 2000; ++i) frame();
 
-  glTable quiet = GLTable();
-  quiet.Enable = quiet.Disable = quiet.EnableClientState = quiet.DisableClientState = [](GLenum) {};
-  quiet.TexCoordPointer = quiet.VertexPointer = quiet.ColorPointer = [](GLint, GLenum, GLsizei, const void*) {};
-  quiet.NormalPointer = [](GLenum, GLsizei, const void*) {};
-  quiet.Color4fv = [](const GLfloat*) {};
-  quiet.DrawElements = [](GLenum, GLsizei, GLenum, const void*) {};
-  quiet.BindTexture = [](GLenum, GLuint) {};
-  quiet.CallList = [](GLuint) {};
+  glTable quiet = GLQuietTable();
   GLTableSet(quiet);
 
   uint64_t frames = 0;

@@ -93,9 +93,13 @@ TEST_F(Sprites, AnimationsStepEvery100msAndMoveTheirOwner) {
       at(t);
       bool wasOnFrame = animation.CurrentFrame() != nullptr;
       finished = animation.Advance(4, recorder());
-      if (t % 100 == 50) EXPECT_FALSE(finished);  // at most one step per 100 ms
+      if (t % 100 == 50) {
+        EXPECT_FALSE(finished);  // at most one step per 100 ms
+      }
       if (t % 100 == 0 && !finished) ++steps;
-      if (finished) EXPECT_TRUE(wasOnFrame);
+      if (finished) {
+        EXPECT_TRUE(wasOnFrame);
+      }
     }
     EXPECT_TRUE(finished) << c.version;
     EXPECT_EQ(steps, c.shown) << c.repeatLine;
@@ -185,7 +189,9 @@ class Bodies : public Sprites {
     for (int32_t d = 2; d <= 8; d += 2) ASSERT_TRUE(body.AnimationWalkOpen(d, walk));
     ASSERT_TRUE(body.AnimationHeadOpen(5, headSheet));
     ASSERT_TRUE(body.AnimationEyesOpenOpen(5, 0, eyes));
-    if (withBlink) ASSERT_TRUE(body.AnimationEyesBlinkOpen(5, 0, blinkSheet));
+    if (withBlink) {
+      ASSERT_TRUE(body.AnimationEyesBlinkOpen(5, 0, blinkSheet));
+    }
     ASSERT_TRUE(body.SetDirection(5));
   }
   std::string stand, walk, headSheet, eyes, blinkSheet;
