@@ -449,7 +449,14 @@ TSpriteBody::TSpriteBody(int32_t display) : stepTime_(WorldNow()), display_(disp
   IdleSchedule();
 }
 
-TSpriteBody::~TSpriteBody() = default;
+TSpriteBody::~TSpriteBody() {
+  // A body freed in the middle of an action releases whoever waits for it.
+  if (action_) ActionComplete(action_->Action());
+}
+
+void TSpriteBody::LeaveAction() {
+  if (state_ == spriteStateAction && action_) ActionComplete(action_->Action());
+}
 
 template <typename Visit>
 void TSpriteBody::ForEachAnimation(Visit visit) {
@@ -591,6 +598,7 @@ bool TSpriteBody::SetMood(int32_t mood) {
 
 bool TSpriteBody::SetDirection(int32_t direction) {
   if (!validDirection(direction) || !stand_[slotOf(direction)]) return false;
+  LeaveAction();
   standDirection_ = direction;
   state_ = spriteStateStand;
   stand_[slotOf(direction)]->SetFrame(0);
@@ -618,6 +626,7 @@ void TSpriteBody::Stand(int32_t direction) {
 void TSpriteBody::SetWalkDirection(int32_t direction) {
   if (!validDirection(direction) || !walk_[slotOf(direction)]) return;
   if (state_ == spriteStateWalk && walkDirection_ == direction) return;
+  LeaveAction();
   walkDirection_ = direction;
   state_ = spriteStateWalk;
   walk_[slotOf(direction)]->SetFrame(0);

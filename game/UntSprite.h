@@ -25,8 +25,9 @@
 // head for it. Its state (1 idle fidget, 2 action, 3 stand, 4 walk) picks the
 // animation drawn; the head is laid on the body by the "HEAD" points and the
 // eyes on the head by the "EYES" points. Every way out of an action animation
-// (its end, a held frame, another sheet, a replay, AnimateStop, AnimateSkip)
-// completes its awaited action, so no script thread waits for ever.
+// (its end, a held frame, another sheet, a replay, AnimateStop, AnimateSkip,
+// turning or walking away, the body's end) completes its awaited action, so
+// no script thread waits for ever.
 #pragma once
 
 #include <cstdint>
@@ -313,6 +314,8 @@ class TSpriteBody {
     animationSlot head, eyesOpen, eyesBlink;
   };
 
+  // Turning or walking out of an action animation completes its wait.
+  void LeaveAction();
   bool OpenInto(animationSlot& slot, bool anchorShift, const std::string& file);
   bool HeadBuild(animationSlot& head, animationSlot& talk, const std::string& file);
   const moodEntry* CurrentMood() const;

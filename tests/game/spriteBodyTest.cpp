@@ -403,6 +403,19 @@ TEST_F(Bodies, ActionAnimationsCompleteTheirWait) {
   body.AnimateStop();
   EXPECT_TRUE(ActionsDone(1, 8));
   EXPECT_EQ(body.GetState(), spriteStateStand);
+  // Turning or walking away, or the body's end, releases the waiter too.
+  ASSERT_TRUE(body.Animate(walk, false, 1, 10, "T"));
+  body.SetDirection(3);
+  EXPECT_TRUE(ActionsDone(1, 10));
+  ASSERT_TRUE(body.Animate(walk, false, 1, 11, "T"));
+  body.SetWalkDirection(4);
+  EXPECT_TRUE(ActionsDone(1, 11));
+  {
+    TSpriteBody gone(display_);
+    build(gone);
+    ASSERT_TRUE(gone.Animate(walk, false, 1, 12, "T"));
+  }
+  EXPECT_TRUE(ActionsDone(1, 12));
   EXPECT_FALSE(body.Animate("Bin\\Agents\\T\\None.txt", false, 1, 9, "T"));
   EXPECT_EQ(body.ActionAnimation(), nullptr);
   EXPECT_TRUE(ActionsDone(1, 9));
