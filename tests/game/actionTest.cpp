@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "UntAction.h"
+#include "UntGameRoutines.h"
 #include "audioFixtures.h"
 #include "fwkAudio.h"
 #include "fwkScript.h"
@@ -214,6 +215,7 @@ const char* const kWaiter =
     "OnEvent:\n"
     "  je $-2, \"LOOP\", PlayLoop\n"
     "  je $-2, \"STOP\", Stop\n"
+    "  je $-2, \"VOLUME\", Volume\n"
     "  ret\n"
     "PlayLoop:\n"
     "  push 0\n"
@@ -233,6 +235,25 @@ const char* const kWaiter =
     "  callapp TestRecord\n"
     "  pop\n"
     "  pop\n"
+    "  pop\n"
+    "  ret\n"
+    "Volume:\n"  // 40 % for the sound of the event code, then its volume and status
+    "  push 40\n"
+    "  push $-1\n"
+    "  callapp AppSoundSetVolume\n"
+    "  pop\n"
+    "  pop\n"
+    "  push 0\n"
+    "  push $-1\n"
+    "  callapp AppSoundGetVolume\n"
+    "  pop\n"
+    "  callapp TestRecord\n"
+    "  pop\n"
+    "  push 0\n"
+    "  push $-1\n"
+    "  callapp AppSoundGetStatus\n"
+    "  pop\n"
+    "  callapp TestRecord\n"
     "  pop\n"
     "  ret\n"
     "Stop:\n"
@@ -290,6 +311,34 @@ TEST_F(ActionSounds, StoppingASoundReleasesItsThreadInTheSameCall) {
   EXPECT_EQ(ActionSoundsCount(), 0);
   ScriptThreadsProcess(id);
   EXPECT_EQ(records.back(), "released");
+}
+
+TEST_F(ActionSounds, TheVolumeIsSetOnListedSoundsOnly) {
+  scriptID id = load(kWaiter);
+  ASSERT_NE(id, 0);
+  ScriptEventSend(id, 1, "LOOP");
+  ASSERT_EQ(ActionSoundsCount(), 1);
+  soundId listed = 1;
+  soundId other = AudioOpen("Bin\\Sounds\\Tap.wav", soundCategorySound, false, 3);
+  ASSERT_GT(other, listed);
+  records.clear();
+  ScriptEventSend(id, listed, "VOLUME");
+  ScriptEventSend(id, other, "VOLUME");
+  EXPECT_EQ(records, (std::vector<std::string>{"40", "2", "100", "3"}));
+  AudioClose(other);
+}
+
+TEST(ActionRoutines, AreInTheGameTable) {
+  TestFolder folder;
+  CoreStart();
+  ScriptInit();
+  GameRoutinesRegister();
+  for (const char* name : {"AppActionsDone", "AppSoundPlay", "AppSoundPlayNoWait", "AppSoundPlayNoWaitLoop",
+                           "AppSoundStop", "AppSoundSetVolume", "AppSoundGetVolume", "AppSoundGetStatus",
+                           "AppSoundFilterLowPass", "AppSoundFilterNone"})
+    EXPECT_GE(ScriptRoutineFind(name), 0) << name;
+  ScriptFinal();
+  CoreStop();
 }
 
 TEST_F(ActionSounds, PlayingWithoutWaiting) {
