@@ -369,6 +369,30 @@ TEST_F(Bodies, HeadAndEyesLandOnTheirPoints) {
   EXPECT_EQ(x, 110);
 }
 
+// Drawn into the window: the body, then (head on top) the head on the
+// body's "HEAD" point and the eyes on the head's "EYES" point.
+TEST_F(Bodies, TheLayersLandOnScreenWhereTheirPointsSay) {
+  if (!Ready()) return;
+  TSpriteBody body(display_);
+  build(body);
+  body.Move(100, 200);
+  body.SetHeadOnTop(true);
+  GraphicsRenderBegin(display_);
+  GraphicsViewportSet(0, 0, width_, height_);
+  GraphicsSet2D(width_, height_);
+  body.Render(0, 0, -7, 255, 255, 255, 255);
+  // Body 84..115 x 140..203, head 88..111 x 130..153, eyes 96..103 x 140..143.
+  EXPECT_EQ(Pixel(86, 190), bodyPixel(0, 0));
+  EXPECT_EQ(Pixel(114, 200), bodyPixel(0, 0));
+  EXPECT_EQ(Pixel(90, 131), headPixel(0, 0));
+  EXPECT_EQ(Pixel(110, 152), headPixel(0, 0));
+  EXPECT_EQ(Pixel(96, 140), eyePixel(0, 0));
+  EXPECT_EQ(Pixel(103, 143), eyePixel(0, 0));
+  EXPECT_EQ(Pixel(95, 141), headPixel(0, 0));
+  EXPECT_NE(Pixel(100, 128), headPixel(0, 0));
+  GraphicsRenderEnd(display_);
+}
+
 TEST_F(Bodies, ActionAnimationsCompleteTheirWait) {
   if (!Ready()) return;
   TSpriteBody body(display_);
