@@ -53,14 +53,7 @@ void OurCode(benchmark::State& state) {
   page.build(1);
   // The page is built with the recording table; the frames run with entries
   // that do nothing at all.
-  glTable quiet = GLTable();
-  quiet.Enable = quiet.Disable = quiet.EnableClientState = quiet.DisableClientState = [](GLenum) {};
-  quiet.TexCoordPointer = quiet.VertexPointer = quiet.ColorPointer = [](GLint, GLenum, GLsizei, const void*) {};
-  quiet.NormalPointer = [](GLenum, GLsizei, const void*) {};
-  quiet.Color4fv = [](const GLfloat*) {};
-  quiet.DrawElements = [](GLenum, GLsizei, GLenum, const void*) {};
-  quiet.BindTexture = [](GLenum, GLuint) {};
-  quiet.CallList = [](GLuint) {};
+  glTable quiet = GLQuietTable();
   GLTableSet(quiet);
   for (auto _ : state) page.frame();
   state.counters["models"] = benchmark::Counter(2200);

@@ -44,18 +44,6 @@ std::string PageBytes(int32_t count) {
   return w.Bytes();
 }
 
-glTable QuietTable() {
-  glTable quiet = GLTable();
-  quiet.Enable = quiet.Disable = quiet.EnableClientState = quiet.DisableClientState = [](GLenum) {};
-  quiet.TexCoordPointer = quiet.VertexPointer = quiet.ColorPointer = [](GLint, GLenum, GLsizei, const void*) {};
-  quiet.NormalPointer = [](GLenum, GLsizei, const void*) {};
-  quiet.Color4fv = [](const GLfloat*) {};
-  quiet.DrawElements = [](GLenum, GLsizei, GLenum, const void*) {};
-  quiet.BindTexture = [](GLenum, GLuint) {};
-  quiet.CallList = [](GLuint) {};
-  return quiet;
-}
-
 // The model managers on a test folder, input on a fake window, the page loaded.
 struct PageWorld {
   ModelWorld world;
@@ -70,7 +58,7 @@ struct PageWorld {
     ScriptInit();
     world.folder.write("game/page.vmc", PageBytes(count));
     id = ScriptLoad("page.vmc");
-    GLTableSet(QuietTable());
+    GLTableSet(GLQuietTable());
   }
   ~PageWorld() {
     ScriptFinal();

@@ -2,10 +2,11 @@
 
 #include <ctime>
 
+#include "UntAction.h"
 #include "UntGame.h"
 #include "UntGameBubbles.h"
-#include "UntGameLayers.h"
 #include "UntGameCapture.h"
+#include "UntGameLayers.h"
 #include "UntGameMusic.h"
 #include "UntGameStates.h"
 #include "UntMain.h"
@@ -181,5 +182,6 @@ void GameRoutinesRegister() {
   for (const Entry& entry : entries) ScriptAppRoutineRegister(entry.name, entry.routine);
   GameCaptureRoutinesRegister();
   GameMusicRoutinesRegister();
+  ActionRoutinesRegister(GameRoomScript);
   BubbleRoutinesRegister();
 }

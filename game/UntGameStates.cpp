@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "UntAction.h"
 #include "UntGame.h"
 #include "UntGameCapture.h"
 #include "UntGameInput.h"
@@ -143,9 +144,7 @@ void menuControlsReset() {
   InputEventsTake(menu);
 }
 
-void soundWaitsRelease() {
-  // Awaited sounds belong to the room's actions, which this build does not have.
-}
+void soundWaitsRelease() { ActionSoundsPump(); }
 
 void audioStep() {
   MusicUpdate();

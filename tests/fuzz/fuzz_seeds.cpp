@@ -1,6 +1,6 @@
 // Writes the seed corpus of the fuzz targets: small valid files of every
 // format, made by the same writers the readers' tests use, one folder per
-// extension (BMP, TGA, ICO, CUR, ANI, PCX, GIF, JPG, DLL, EXE, MAT) under the
+// extension (BMP, TGA, ICO, CUR, ANI, PCX, GIF, JPG, DLL, EXE, MAT, SHEET) under the
 // folder given as the only argument. Seeds are made afresh for every run, so
 // no binary file lives in the repository.
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include "gifTestWriter.h"
 #include "imageFixtures.h"
 #include "jpgTestEncoder.h"
+#include "spriteSheetWriter.h"
 #include "testSupport.h"
 
 namespace fs = std::filesystem;
@@ -244,6 +245,28 @@ void maps() {
   seed("MAT", "many.mat", MatBuild(20, total / 20, entries, runs));
 }
 
+// Exposure sheets: both versions, the repeat line, step points, named points,
+// held and repeated frames.
+void sheets() {
+  SheetSpec walk;
+  walk.frames = {SheetFramePoints("Walk1.tga", {{"sprite", 10, 50}, {"next", 14, 50}}),
+                 SheetFramePoints("Walk2.tga", {{"sprite", 10, 50}, {"prev", 6, 47}, {"next", 16, 50}}, 2),
+                 SheetFramePoints("Walk3.tga", {{"sprite", 12, 50}, {"prev", 7, 50}})};
+  seed("SHEET", "walk.txt", SheetBuild(walk));
+  walk.version = "1.1";
+  walk.repeatLine = "repeat=-1";
+  seed("SHEET", "loop.txt", SheetBuild(walk));
+  SheetSpec head;
+  head.version = "1.1";
+  head.repeatLine = "repeat=2";
+  for (int i = 0; i < 11; ++i)
+    head.frames.push_back(SheetFramePoints("Head" + std::to_string(i) + ".tga", {{"HEAD", 12, 20}, {"EYES", 12, 12}},
+                                           i == 10 ? -1 : 0));
+  head.frames[0].properties.push_back({"audio", "x.wav"});
+  head.frames[1].properties.push_back({"", "stray"});
+  seed("SHEET", "head.txt", SheetBuild(head));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -260,6 +283,7 @@ int main(int argc, char** argv) {
   jpegs();
   executables();
   maps();
+  sheets();
   std::printf("fuzz_seeds: %d files in %s\n", written, root.string().c_str());
   return 0;
 }

@@ -122,3 +122,15 @@ int GLRecorder::count(const std::string& prefix) const {
   for (const std::string& call : calls) n += call.starts_with(prefix) ? 1 : 0;
   return n;
 }
+
+glTable GLQuietTable() {
+  glTable quiet = GLTable();
+  quiet.Enable = quiet.Disable = quiet.EnableClientState = quiet.DisableClientState = [](GLenum) {};
+  quiet.TexCoordPointer = quiet.VertexPointer = quiet.ColorPointer = [](GLint, GLenum, GLsizei, const void*) {};
+  quiet.NormalPointer = [](GLenum, GLsizei, const void*) {};
+  quiet.Color4fv = [](const GLfloat*) {};
+  quiet.DrawElements = [](GLenum, GLsizei, GLenum, const void*) {};
+  quiet.BindTexture = [](GLenum, GLuint) {};
+  quiet.CallList = [](GLuint) {};
+  return quiet;
+}

@@ -10,6 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "fwkGL.h"
+
+// The current GL table with every drawing entry doing nothing: benchmarks run
+// their frames on it to time the program's own work, not the rasteriser's.
+glTable GLQuietTable();
+
 class GLRecorder {
  public:
   struct Draw {

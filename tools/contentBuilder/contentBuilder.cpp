@@ -4,8 +4,10 @@
 //   pallwick-content [--source DIR] [--fonts DIR] [--archive] [--patch] [--list] OUTPUT
 //
 // The sources are a folder (the demo folder of the checkout by default):
-//   content.manifest   one line per font, picture, map image and sound
-//                      (contentManifest, contentRecipes);
+//   content.manifest   one line per font, picture, map image and sound, and
+//                      one per character, which makes the character's
+//                      pictures and exposure sheets (contentManifest,
+//                      contentRecipes, contentCharacter);
 //   **/*.vms           page scripts; "Interface/Main/Scripts/mainmenu.vms"
 //                      becomes "Bin\Interface\Main\Scripts\mainmenu.vmc";
 //   patch/**/*.vms     page scripts of the patch folder.
@@ -15,7 +17,8 @@
 //      fonts rasterised with FreeType, pictures drawn on a canvas and written
 //      by the framework's BMP or TGA writer (by the extension), map images
 //      made from the coverage of a picture drawn earlier in the run and
-//      written by the framework's map writer, sounds as WAV or Ogg Vorbis;
+//      written by the framework's map writer, sounds as WAV or Ogg Vorbis,
+//      characters as TGA frames and their exposure sheets;
 //   2. every page script is assembled into its ".vmc" (when the build has
 //      the script assembler; without it this step reports the sources it
 //      skipped and writes nothing);
@@ -41,6 +44,7 @@
 
 #include "contentArchive.h"
 #include "contentCanvas.h"
+#include "contentCharacter.h"
 #include "contentFont.h"
 #include "contentManifest.h"
 #include "contentRecipes.h"
@@ -182,19 +186,33 @@ class builder {
     };
     bool ok = true;
     for (const contentLine& line : lines_)
-      ok = claim(line.path, line.patch, kManifestName + std::string(":") + std::to_string(line.lineNumber)) && ok;
+      for (const std::string& name : names(line))
+        ok = claim(name, line.patch, kManifestName + std::string(":") + std::to_string(line.lineNumber)) && ok;
     for (const pageSource& page : pages_) ok = claim(page.name, page.patch, page.file.string()) && ok;
     return ok;
   }
 
+  // The content names a line makes: its path, or a character's files.
+  std::vector<std::string> names(const contentLine& line) {
+    if (line.kind != "character") return {line.path};
+    std::vector<contentCharacterFile> files;
+    std::string error;
+    ContentCharacterPlan(line.path, line.recipe, line.arguments, files, error);
+    std::vector<std::string> result;
+    for (const contentCharacterFile& file : files) result.push_back(file.name);
+    return result;
+  }
+
   bool list() {
     for (const contentLine& line : lines_)
-      if (!line.patch) std::printf("%s\n", line.path.c_str());
+      if (!line.patch)
+        for (const std::string& name : names(line)) std::printf("%s\n", name.c_str());
     for (const pageSource& page : pages_)
       if (!page.patch) std::printf("%s\n", page.name.c_str());
     if (options_.patch) {
       for (const contentLine& line : lines_)
-        if (line.patch) std::printf("%s\\%s\n", kPatchFolder, line.path.c_str());
+        if (line.patch)
+          for (const std::string& name : names(line)) std::printf("%s\\%s\n", kPatchFolder, name.c_str());
       for (const pageSource& page : pages_)
         if (page.patch) std::printf("%s\\%s\n", kPatchFolder, page.name.c_str());
     }
@@ -209,6 +227,7 @@ class builder {
   }
 
   bool make(const contentLine& line) {
+    if (line.kind == "character") return makeCharacter(line);
     fs::path path = target(line.path, line.patch);
     std::error_code ignored;
     fs::create_directories(path.parent_path(), ignored);
@@ -243,9 +262,32 @@ class builder {
     return true;
   }
 
+  // character FOLDER figure STYLE: every frame and sheet of the character.
+  bool makeCharacter(const contentLine& line) {
+    std::vector<contentCharacterFile> files;
+    std::string error;
+    if (!ContentCharacterPlan(line.path, line.recipe, line.arguments, files, error)) return failLine(line, error);
+    for (contentCharacterFile& file : files) {
+      fs::path path = target(file.name, line.patch);
+      std::error_code ignored;
+      fs::create_directories(path.parent_path(), ignored);
+      bool ok = file.draw ? writePicture(*file.draw(), path, error) : writeFile(path, file.text);
+      if (!ok) return failLine(line, file.name + ": " + (error.empty() ? "cannot write " + path.string() : error));
+    }
+    return true;
+  }
+
   bool makePicture(const contentLine& line, const fs::path& path, std::string& error) {
     std::unique_ptr<ContentCanvas> canvas;
     if (!ContentPictureRecipe(line.recipe, line.arguments, options_.fonts, canvas, error)) return false;
+    if (!writePicture(*canvas, path, error)) return false;
+    pictures_[UtilUpperCase(line.path)] = std::move(canvas);
+    return true;
+  }
+
+  // Writes a canvas through the framework's writers: BMP opaque, TGA with
+  // its alpha, by the extension.
+  bool writePicture(const ContentCanvas& canvas, const fs::path& path, std::string& error) {
     std::string extension = lower(path.extension().string());
     if (extension != ".bmp" && extension != ".tga") {
       error = "pictures are written as .bmp (opaque) or .tga (with alpha)";
@@ -253,8 +295,8 @@ class builder {
     }
     imageData* image = nullptr;
     imageData* record = ImageAdd(image);
-    ImageAllocate(record, canvas->width(), canvas->height());
-    record->pixels = canvas->pixels();
+    ImageAllocate(record, canvas.width(), canvas.height());
+    record->pixels = canvas.pixels();
     record->loaded = 1;
     std::error_code ignored;
     fs::remove(path, ignored);
@@ -270,7 +312,6 @@ class builder {
       error = "the image writer wrote nothing";
       return false;
     }
-    pictures_[UtilUpperCase(line.path)] = std::move(canvas);
     return true;
   }
 

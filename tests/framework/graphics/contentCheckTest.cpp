@@ -1,8 +1,8 @@
 // The demo content builder, run for real: every file it writes is read back
 // through the framework's own readers (images, map images, the data-file
 // layer with its archives and patches) and a structural check of the font,
-// WAV and Ogg files. The builder is found through PALLWICK_BUILD_DIR; the
-// tests skip when it has not been built.
+// WAV, Ogg and exposure-sheet files. The builder is found through
+// PALLWICK_BUILD_DIR; the tests skip when it has not been built.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -185,6 +185,29 @@ void CheckOgg(const std::string& name, const std::string& b) {
   EXPECT_TRUE(uint8_t(b[lastPage + 5]) & 4) << "no end-of-stream page";
 }
 
+// An exposure sheet: version 1.0 in CR LF lines, and every frame's picture
+// beside the sheet.
+void CheckSheet(const std::string& name, const std::string& b) {
+  SCOPED_TRACE(name);
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < b.size();) {
+    size_t end = b.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos) << "a line without CR LF";
+    lines.push_back(b.substr(at, end - at));
+    at = end + 2;
+  }
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "1.0");
+  size_t frames = std::stoul(lines[1]), at = 2;
+  std::string folder = name.substr(0, name.rfind('\\') + 1);
+  for (size_t i = 0; i < frames; ++i) {
+    ASSERT_LT(at + 1, lines.size());
+    EXPECT_TRUE(DataFileExists(folder + lines[at])) << lines[at];
+    at += 2 + std::stoul(lines[at + 1]);
+  }
+  EXPECT_EQ(at, lines.size());
+}
+
 // Reads one content name back by its kind.
 void CheckContent(const std::string& name) {
   std::string bytes;
@@ -196,6 +219,7 @@ void CheckContent(const std::string& name) {
   else if (extension == ".WAV") CheckWav(name, bytes);
   else if (extension == ".OGG") CheckOgg(name, bytes);
   else if (extension == ".VMC") EXPECT_GT(bytes.size(), 8u) << name;
+  else if (extension == ".TXT") CheckSheet(name, bytes);
   else ADD_FAILURE() << "unexpected file " << name;
 }
 
