@@ -13,4 +13,8 @@ tests/fuzz/run.sh 5
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# Mesa's software renderer draws on the calling thread: with many tests in
+# parallel its worker threads only add contention, and the leak checker's
+# stop-the-world at exit is safer without threads that are still ending.
+export LP_NUM_THREADS=0
 ctest --test-dir build/test -j "$(nproc)" --output-on-failure

@@ -3,6 +3,7 @@
 
 #include "UntGameBubbles.h"
 #include "UntGameCapture.h"
+#include "UntGameFog.h"
 #include "UntGameLayers.h"
 #include "UntGameMusic.h"
 #include "UntGameRoutines.h"
@@ -126,6 +127,7 @@ void gpuResourcesRebuild() { ModelAssetsRecompile(); }
 void gameObjectsFree() {
   GameStatesUnloadAll();
   BubbleTypesClear();
+  FogOfWarClear();
   ConfigTestSoundsClose();
   MusicClear();
   AchievementsFree();

@@ -1,5 +1,7 @@
 #include "UntGameLayers.h"
 
+#include <array>
+
 namespace {
 
 struct worldLayers {
@@ -26,3 +28,37 @@ void RoomZoomPercentSet(int32_t percent) {
 }
 
 void WorldLayersReset() { world.zoomPercent = 100; }
+
+modelHandle MatModelBuild(const matData& map, const std::string& name) {
+  if (map.width <= 0 || map.height <= 0 ||
+      map.pixels.size() != static_cast<size_t>(map.width) * static_cast<size_t>(map.height))
+    return 0;
+  modelHandle model = ModelNew(world.display, 0);
+  if (model == 0) return 0;
+  ModelSetName(model, name);
+  int32_t vertex = 0, polygon = 0;
+  modelPolygon triangle = ModelPolygonInit();
+  for (int32_t j = 0; j < map.height; ++j) {
+    const uint8_t* row = &map.pixels[static_cast<size_t>(j) * static_cast<size_t>(map.width)];
+    for (int32_t x0 = 0; x0 < map.width;) {
+      int32_t x1 = x0 + 1;
+      while (x1 < map.width && row[x1] == row[x0]) ++x1;
+      const uint8_t entry = row[x0];
+      if (entry < map.entries.size()) {
+        const float z = -static_cast<float>(map.entries[entry].color & 0xFFu);
+        const float left = static_cast<float>(x0), right = static_cast<float>(x1 + 2);
+        const float top = static_cast<float>(j), bottom = static_cast<float>(j + 2);
+        const std::array<vector3, 4> corners = {{{left, top, z}, {left, bottom, z}, {right, top, z}, {right, bottom, z}}};
+        for (int32_t i = 0; i < 4; ++i) ModelSetVertex(model, vertex + i, corners[static_cast<size_t>(i)]);
+        for (const auto& corners3 : {std::array<int32_t, 3>{0, 1, 2}, std::array<int32_t, 3>{2, 1, 3}}) {
+          for (int32_t c = 0; c < 3; ++c) triangle.corners[c] = {vertex + corners3[c], 0, vertex + corners3[c]};
+          ModelSetPolygon(model, polygon++, triangle);
+        }
+        vertex += 4;
+      }
+      x0 = x1;
+    }
+  }
+  ModelBuffersRebuild(model);
+  return model;
+}

@@ -9,6 +9,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "fwkMat.h"
+#include "fwkModel.h"
 
 // --- what the shell hands the world ------------------------------------------------
 
@@ -30,3 +34,12 @@ int32_t RoomZoomPercent();
 void RoomZoomPercentSet(int32_t percent);
 // Back to the state of a fresh game.
 void WorldLayersReset();
+
+// --- depth meshes ------------------------------------------------------------------
+
+// A depth-only mesh of a map image, named after its file: each run of equal
+// pixels in a row becomes a quad at z = -(low byte of its entry's colour),
+// reaching two units into its right and lower neighbours so that no gap
+// shows between runs. No model for an invalid map; runs of pixels that name
+// no entry of the map make no quad.
+modelHandle MatModelBuild(const matData& map, const std::string& name);

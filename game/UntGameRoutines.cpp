@@ -6,6 +6,7 @@
 #include "UntGame.h"
 #include "UntGameBubbles.h"
 #include "UntGameCapture.h"
+#include "UntGameFog.h"
 #include "UntGameLayers.h"
 #include "UntGameMusic.h"
 #include "UntGameStates.h"
@@ -126,12 +127,14 @@ int32_t appNewGame(scriptID, threadID) {
 
 bool GameStateInit() {
   // The game state of this build: the variables and clock of state 3, the
-  // music, the background frames, the bubble types and the room's globals.
+  // music, the background frames, the bubble types, the fog layers and the
+  // room's globals.
   StateVariablesClear(stateGame);
   StateSetTime(stateGame, 0);
   MusicClear();
   BackgroundFramesFree();
   BubbleTypesClear();
+  FogOfWarClear();
   WorldLayersReset();
   scriptID start = ScriptLoad("Bin\\gameStart.vmc");
   if (!start) {
@@ -184,4 +187,5 @@ void GameRoutinesRegister() {
   GameMusicRoutinesRegister();
   ActionRoutinesRegister(GameRoomScript);
   BubbleRoutinesRegister();
+  FogRoutinesRegister();
 }
