@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "UntAction.h"
+#include "UntBFS.h"
 #include "UntGame.h"
 #include "UntGameBubbles.h"
 #include "UntGameCapture.h"
@@ -184,4 +185,5 @@ void GameRoutinesRegister() {
   GameMusicRoutinesRegister();
   ActionRoutinesRegister(GameRoomScript);
   BubbleRoutinesRegister();
+  BFSRoutinesRegister();
 }
