@@ -254,7 +254,9 @@ void TPathData::WalkMapLoad(const std::string& fileName) {
 }
 
 void TPathData::WalkMapSet(const matData& map) {
-  walkMap_ = MatDataIsValid(map) ? map : matData();
+  const bool whole = MatDataIsValid(map) && map.width > 0 && map.height > 0 &&
+                     map.pixels.size() == static_cast<size_t>(map.width) * static_cast<size_t>(map.height);
+  walkMap_ = whole ? map : matData();
   BlockTableRefresh();
 }
 

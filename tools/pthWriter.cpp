@@ -8,7 +8,16 @@ namespace {
 
 class byteOut {
  public:
-  void line(const std::string& text) { bytes += text + "\r\n"; }
+  void line(const std::string& text) {
+    bytes += text + "\r\n";
+    afterLine = true;
+  }
+  // Binary data that follows a text line without the byte the reader skips
+  // starts right after the CR: the reader leaves the LF unread.
+  void binary() {
+    if (afterLine) bytes.pop_back();
+    afterLine = false;
+  }
   void i32(int32_t value) {
     uint32_t v = static_cast<uint32_t>(value);
     for (int i = 0; i < 4; ++i) bytes += static_cast<char>(v >> (8 * i) & 0xFF);
@@ -18,6 +27,7 @@ class byteOut {
     bytes += static_cast<char>(value >> 8);
   }
   std::string bytes;
+  bool afterLine = false;
 };
 
 // The game's node distance: the rounded length, halves to even.
@@ -48,6 +58,7 @@ std::string PthWrite(const pthFile& file, pthMarks* marks) {
     }
     if (file.major < 2) continue;
     // The text ends with CR LF; the reader stops at CR and skips the LF byte.
+    out.afterLine = false;  // the reader skips the LF itself
     found.tables.push_back(out.bytes.size());
     for (const pthEntry& entry : room.table) {
       out.i32(entry.distance);
@@ -60,6 +71,7 @@ std::string PthWrite(const pthFile& file, pthMarks* marks) {
     }
   }
   if (file.major > 2) {
+    out.binary();
     found.doors = out.bytes.size();
     out.i32(static_cast<int32_t>(file.doors.size()));
     for (const pthDoor& door : file.doors) {

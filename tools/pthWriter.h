@@ -5,7 +5,9 @@
 // rooms with their nodes, node-pair table and node paths, and the doors and
 // journeys of version 3. PthWrite writes exactly that, in the layout the
 // reader expects for the version: which lines, the byte after the text that
-// the reader skips, the i32 tables. It never checks what it is given, so tests
+// the reader skips before a table, the i32 tables. Where the doors follow a
+// room without nodes (no table), they start right after the CR of the last
+// line, since the reader leaves that line's LF unread. It never checks what it is given, so tests
 // can write damaged files; PthMarks tells where each binary part starts, so a
 // test can cut or corrupt it there.
 //
