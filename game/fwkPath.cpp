@@ -508,6 +508,12 @@ void TPathRoom::PrecomputePaths(pathPumpProcedure pump) {
   lookup_.entries.assign(n * n, pathLookupEntry());
   lookup_.paths.clear();
   int64_t budget = pathPrecomputeStepBudget;
+  for (pathNode& node : nodes_) node.visited = false;
+  // The length of every link, measured once for all the searches.
+  linkLengths_.assign(n, {});
+  for (size_t i = 0; i < n; ++i)
+    for (int32_t link : nodes_[i].neighbours)
+      linkLengths_[i].push_back(TPathData::Distance(nodes_[i].x, nodes_[i].y, Node(link).x, Node(link).y));
   for (size_t e = 0; e < n; ++e) {
     for (size_t s = 0; s < n; ++s) {
       int64_t distance = 0;
@@ -519,6 +525,7 @@ void TPathRoom::PrecomputePaths(pathPumpProcedure pump) {
       if (pump) pump();
     }
   }
+  linkLengths_.clear();
   if (budget < 0)
     LogError("TPathRoom.PrecomputePaths - Search limit reached in path tree " + quoted(name_) +
              ".  Some node pairs have no path.");
@@ -531,11 +538,10 @@ bool TPathRoom::SearchNodePath(int32_t start, int32_t target, int64_t baseDistan
     nodePath = {start};
     return true;
   }
-  for (pathNode& node : nodes_) node.visited = false;
+  if (budget <= 0) return false;
+  // Every node is unvisited here: a search that runs to its end unmarks all it
+  // marked, one cut short by the budget clears the flags below.
   nodes_[static_cast<size_t>(start)].visited = true;
-  auto distanceOf = [&](int32_t a, int32_t b) {
-    return TPathData::Distance(Node(a).x, Node(a).y, Node(b).x, Node(b).y);
-  };
   // The next neighbour of a node from position k on that is not on the way.
   auto unvisitedFrom = [&](int32_t node, size_t k) {
     const std::vector<int32_t>& links = nodes_[static_cast<size_t>(node)].neighbours;
@@ -549,7 +555,10 @@ bool TPathRoom::SearchNodePath(int32_t start, int32_t target, int64_t baseDistan
   };
   // A link of the start to itself is passed over, so the start stays marked.
   size_t first = unvisitedFrom(start, 0);
-  if (first >= Node(start).neighbours.size()) return false;
+  if (first >= Node(start).neighbours.size()) {
+    nodes_[static_cast<size_t>(start)].visited = false;
+    return false;
+  }
   std::vector<entry> stack = {{start, first, baseDistance}};
   bool found = false;
   int64_t best = 0;
@@ -557,7 +566,7 @@ bool TPathRoom::SearchNodePath(int32_t start, int32_t target, int64_t baseDistan
     const entry top = stack.back();
     const int32_t next = Node(top.node).neighbours[top.k];
     nodes_[static_cast<size_t>(next)].visited = true;
-    const int64_t reached = top.reached + distanceOf(top.node, next);
+    const int64_t reached = top.reached + linkLengths_[static_cast<size_t>(top.node)][top.k];
     bool pushed = false;
     if (next == target) {
       if (!found || reached < best) {
@@ -571,7 +580,7 @@ bool TPathRoom::SearchNodePath(int32_t start, int32_t target, int64_t baseDistan
       const std::vector<int32_t>& links = Node(next).neighbours;
       for (size_t k = 0; k < links.size(); ++k) {
         if (Node(links[k]).visited) continue;
-        if (found && distanceOf(next, links[k]) + reached >= best) continue;
+        if (found && linkLengths_[static_cast<size_t>(next)][k] + reached >= best) continue;
         stack.push_back({next, k, reached});
         pushed = true;
         break;
@@ -589,6 +598,11 @@ bool TPathRoom::SearchNodePath(int32_t start, int32_t target, int64_t baseDistan
       }
       stack.pop_back();
     }
+  }
+  if (stack.empty()) {
+    nodes_[static_cast<size_t>(start)].visited = false;
+  } else {
+    for (pathNode& node : nodes_) node.visited = false;
   }
   distance = best;
   return found;

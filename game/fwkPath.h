@@ -46,9 +46,9 @@
 constexpr uint32_t pathWalkColorDefault = 12632256;
 constexpr uint32_t pathBlockColorDefault = 16777215;
 // The largest room a version-1 file may hold: its table is computed at load.
-constexpr int32_t pathNodeCountComputedMax = 2048;
+constexpr int32_t pathNodeCountComputedMax = 1024;
 // Depth-first steps the version-1 precompute may take for one room.
-constexpr int64_t pathPrecomputeStepBudget = int64_t(1) << 25;
+constexpr int64_t pathPrecomputeStepBudget = int64_t(1) << 24;
 
 struct pathPoint {
   int32_t x = 0;
@@ -142,7 +142,7 @@ class TPathRoom {
   std::vector<int32_t> VisibleNodes(const pathPoint& point) const;
   void PrecomputePaths(pathPumpProcedure pump);
   // Best node path from start to target; false when none (or when the step
-  // budget ran out before any was found).
+  // budget ran out before any was found). Uses the link lengths below.
   bool SearchNodePath(int32_t start, int32_t target, int64_t baseDistance, int64_t& budget,
                       int64_t& distance, pathIndexList& nodePath);
 
@@ -150,6 +150,7 @@ class TPathRoom {
   std::string name_;
   std::vector<pathNode> nodes_;
   pathLookup lookup_;
+  std::vector<std::vector<int64_t>> linkLengths_;  // per node and link, during the precompute
 };
 
 class TPathData {

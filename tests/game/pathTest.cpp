@@ -501,6 +501,30 @@ TEST_F(PathTrees, PrecomputeOnAFullyLinkedRoom) {
       EXPECT_EQ(computed->LookupEntry(s, e).distance, room.table[size_t(s + e * 12)].distance) << s << " " << e;
 }
 
+TEST_F(PathTrees, PrecomputeStopsAtItsStepBudget) {
+  // The largest room a version-1 file may hold, a chain: searching every pair
+  // would take billions of steps. The load ends, says so, and keeps what it
+  // found before the budget ran out.
+  pthRoom chain;
+  for (int32_t i = 0; i < pathNodeCountComputedMax; ++i) {
+    pthNode n = node(1 + i % 100, 1 + i / 100, {});
+    if (i > 0) n.neighbours.push_back(i - 1);
+    if (i + 1 < pathNodeCountComputedMax) n.neighbours.push_back(i + 1);
+    chain.nodes.push_back(n);
+  }
+  pthFile v1;
+  v1.major = 1;
+  v1.rooms = {chain};
+  ASSERT_TRUE(load(v1));
+  EXPECT_NE(log().find("Error: TPathRoom.PrecomputePaths - Search limit reached in path tree \"\".  Some node "
+                       "pairs have no path.\r\n"),
+            std::string::npos);
+  const TPathRoom* room = data.Room(0);
+  EXPECT_EQ(room->NodePath(room->LookupEntry(5, 0).pathIndex), (std::vector<int32_t>{5, 4, 3, 2, 1, 0}));
+  EXPECT_EQ(room->LookupEntry(0, pathNodeCountComputedMax - 1).pathIndex, -1);
+  EXPECT_NE(room->LookupEntry(7, 7).pathIndex, -1);  // a node to itself needs no search
+}
+
 TEST_F(PathTrees, DoorsAndJourneysAreKept) {
   pthFile file;
   file.major = 3;
