@@ -171,9 +171,11 @@ class pathReader {
         if (node < 0 || node >= n) return false;
       }
     }
-    for (const pathLookupEntry& entry : room.lookup_.entries)
+    for (const pathLookupEntry& entry : room.lookup_.entries) {
       if (entry.pathIndex != -1 && (entry.pathIndex < 0 || static_cast<uint64_t>(entry.pathIndex) >= used))
         return false;
+      if (entry.pathIndex != -1 && entry.distance < 0) room.negativeDistances_ = true;
+    }
     return true;
   }
 
@@ -315,7 +317,7 @@ bool TPathData::Walk(int32_t ax, int32_t ay, int32_t bx, int32_t by, int64_t dx,
     if (stepX) x += sx;
     if (stepY) y += sy;
     e = stepX && stepY ? ed : stepX ? ex : ey;
-    if (wrapped) x = ((x % width) + width) % width;
+    if (wrapped) x = x < 0 ? x + width : x >= width ? x - width : x;
     if (x < 0 || x >= width || y < 0 || y >= walkMap_.height) return false;
     if (BlockedAt(static_cast<int32_t>(x), static_cast<int32_t>(y))) return false;
   }
@@ -444,15 +446,24 @@ int32_t TPathRoom::Search(const pathPoint& from, const pathPoint& to, pathPath& 
   }
   path = hasDirect ? direct : hasWrapped ? wrapped : pathPath();
   pathPath viaNodes;
-  const int32_t code = SearchViaNodes(from, to, viaNodes);
-  if (code == pathBuildFound && (path.distance < 0 || viaNodes.distance < path.distance)) path = viaNodes;
-  return path.distance >= 0 ? pathBuildFound : code;
+  // A node path wins only when shorter than the line already found, and it is
+  // never shorter than the way to its first node or from its last: nodes that
+  // far away need no line of sight. (Only while no table distance is negative.)
+  const int64_t bound = negativeDistances_ ? -1 : path.distance;
+  const int32_t code = SearchViaNodes(from, to, bound, viaNodes);
+  bool found = hasDirect || hasWrapped;
+  if (code == pathBuildFound && (!found || viaNodes.distance < path.distance)) {
+    path = viaNodes;
+    found = true;
+  }
+  return found ? pathBuildFound : code;
 }
 
-std::vector<int32_t> TPathRoom::VisibleNodes(const pathPoint& point) const {
+std::vector<int32_t> TPathRoom::VisibleNodes(const pathPoint& point, int64_t bound) const {
   std::vector<int32_t> seen;
   for (int32_t i = 0; i < NodeCount(); ++i) {
     const pathNode& node = nodes_[static_cast<size_t>(i)];
+    if (bound >= 0 && TPathData::Distance(point.x, point.y, node.x, node.y) >= bound) continue;
     if (owner_->LineOfSight(point.x, point.y, node.x, node.y) ||
         owner_->LineOfSightWrapped(point.x, point.y, node.x, node.y))
       seen.push_back(i);
@@ -460,10 +471,10 @@ std::vector<int32_t> TPathRoom::VisibleNodes(const pathPoint& point) const {
   return seen;
 }
 
-int32_t TPathRoom::SearchViaNodes(const pathPoint& from, const pathPoint& to, pathPath& path) const {
-  const std::vector<int32_t> starts = VisibleNodes(from);
+int32_t TPathRoom::SearchViaNodes(const pathPoint& from, const pathPoint& to, int64_t bound, pathPath& path) const {
+  const std::vector<int32_t> starts = VisibleNodes(from, bound);
   if (starts.empty()) return pathBuildStartSeesNoNode;
-  const std::vector<int32_t> ends = VisibleNodes(to);
+  const std::vector<int32_t> ends = VisibleNodes(to, bound);
   if (ends.empty()) return pathBuildEndSeesNoNode;
   bool found = false;
   int64_t best = 0;

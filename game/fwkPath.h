@@ -138,8 +138,9 @@ class TPathRoom {
   friend class TPathData;
   friend class pathReader;
 
-  int32_t SearchViaNodes(const pathPoint& from, const pathPoint& to, pathPath& path) const;
-  std::vector<int32_t> VisibleNodes(const pathPoint& point) const;
+  // Nodes at the bound's distance or farther are left out (bound -1: none).
+  int32_t SearchViaNodes(const pathPoint& from, const pathPoint& to, int64_t bound, pathPath& path) const;
+  std::vector<int32_t> VisibleNodes(const pathPoint& point, int64_t bound) const;
   void PrecomputePaths(pathPumpProcedure pump);
   // Best node path from start to target; false when none (or when the step
   // budget ran out before any was found). Uses the link lengths below.
@@ -151,6 +152,7 @@ class TPathRoom {
   std::vector<pathNode> nodes_;
   pathLookup lookup_;
   std::vector<std::vector<int64_t>> linkLengths_;  // per node and link, during the precompute
+  bool negativeDistances_ = false;                  // a table entry of the file is below 0
 };
 
 class TPathData {

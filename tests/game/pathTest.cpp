@@ -233,6 +233,35 @@ TEST_F(PathTrees, NodesSeenAcrossTheSeam) {
   EXPECT_EQ(pointsText(path), "25,3< 30,0 15,3<");
 }
 
+TEST_F(PathTrees, NodesBeatALongWayRound) {
+  // A wall at x 50 open at row 0 with a node in the opening: the way across
+  // the seam is 80, by the node 20. Nodes farther than 80 are not looked at
+  // but do not change the answer.
+  std::vector<std::string> rows(3, std::string(100, '.'));
+  rows[1][50] = rows[2][50] = '#';
+  pthFile file;
+  file.wrap = "1";
+  pthRoom room;
+  room.nodes = {node(50, 0, {}), node(99, 2, {})};
+  PthTableCompute(room);
+  file.rooms = {room};
+  ASSERT_TRUE(load(file));
+  data.WalkMapSet(mapOf(rows));
+  pathPath path;
+  ASSERT_EQ(data.PathBuild(at(60, 1), at(40, 1), path, false), 1);
+  EXPECT_EQ(path.distance, 20);
+  EXPECT_EQ(pointsText(path), "60,1< 50,0< 40,1<");
+  // A table distance below 0 (a damaged file) is taken as it stands.
+  pthRoom odd;
+  odd.nodes = {node(58, 0, {1}), node(42, 0, {0})};
+  PthTableCompute(odd);
+  odd.table[1] = {-100, odd.table[1].pathIndex};  // 1 -> 0
+  file.rooms = {odd};
+  ASSERT_TRUE(load(file));
+  ASSERT_EQ(data.PathBuild(at(40, 1), at(60, 1), path, false), 1);
+  EXPECT_EQ(pointsText(path), "40,1< 42,0 58,0 60,1");
+}
+
 TEST_F(PathTrees, LinesOfSight) {
   data.WalkMapSet(openFloor(23, 17));
   // Every line from the middle and from a corner reaches its end.
