@@ -255,11 +255,23 @@ void TPathData::WalkMapLoad(const std::string& fileName) {
   BlockTableRefresh();
 }
 
+namespace {
+
+// A map whose sides and pixels agree, so that every pixel lookup stays inside.
+bool mapWhole(const matData& map) {
+  return MatDataIsValid(map) && map.width > 0 && map.height > 0 &&
+         map.pixels.size() == static_cast<size_t>(map.width) * static_cast<size_t>(map.height);
+}
+
+}  // namespace
+
 void TPathData::WalkMapSet(const matData& map) {
-  const bool whole = MatDataIsValid(map) && map.width > 0 && map.height > 0 &&
-                     map.pixels.size() == static_cast<size_t>(map.width) * static_cast<size_t>(map.height);
-  walkMap_ = whole ? map : matData();
+  walkMap_ = mapWhole(map) ? map : matData();
   BlockTableRefresh();
+}
+
+void TPathData::RoomMapSet(const matData& map) {
+  roomMap_ = mapWhole(map) ? map : matData();
 }
 
 void TPathData::BlockTableRefresh() {

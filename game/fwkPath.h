@@ -32,7 +32,8 @@
 // bits; every line walk has a step bound.
 //
 // Doors, journeys and the room map are kept for a team that extends the
-// system to several rooms per file; nothing here searches across rooms.
+// system to several rooms per file; nothing here searches across rooms (a
+// route between two rooms gives code 2, or 5 when crossing rooms is asked).
 #pragma once
 
 #include <cstdint>
@@ -168,6 +169,9 @@ class TPathData {
   void WalkMapLoad(const std::string& fileName);
   // Takes a map image made in memory.
   void WalkMapSet(const matData& map);
+  // The map whose entry names name the room of each pixel. The game never
+  // sets one: without it a tree of exactly one room holds every point.
+  void RoomMapSet(const matData& map);
   int32_t WalkMapWidth() const;
   int32_t WalkMapHeight() const;
   bool InBounds(int32_t x, int32_t y) const;

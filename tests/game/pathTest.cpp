@@ -171,6 +171,43 @@ TEST_F(PathTrees, RoomsThatAreNotThere) {
   EXPECT_EQ(data.RoomCount(), 0);
 }
 
+TEST_F(PathTrees, RoomsNamedByARoomMap) {
+  // Left half room "A", right half "b" (names compare case-blind), a strip
+  // at the bottom named by no room.
+  matData rooms;
+  rooms.entries = {{"a", 1}, {"B", 2}, {"Cellar", 3}};
+  rooms.width = 10;
+  rooms.height = 4;
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 10; ++x) rooms.pixels.push_back(y == 3 ? 2 : x < 5 ? 0 : 1);
+  data.RoomMapSet(rooms);
+  data.WalkMapSet(openFloor(10, 4));
+  pthFile file;
+  file.major = 3;
+  pthRoom a, b;
+  a.name = "A";
+  b.name = "b";
+  file.rooms = {a, b};
+  ASSERT_TRUE(load(file));
+  const BuildCase cases[] = {
+      {"inside one room", at(1, 1), at(4, 2), 1, 3, "1,1< 4,2"},
+      {"inside the other", at(9, 0), at(6, 0), 1, 3, "9,0< 6,0<"},
+      {"between two rooms", at(1, 1), at(8, 1), 2, -1, ""},
+      {"the start in no room", at(1, 3), at(8, 1), 6, -1, ""},
+      {"the start off the map", at(-1, 0), at(8, 1), 6, -1, ""},
+      {"the end in no room", at(1, 1), at(8, 3), 7, -1, ""},
+  };
+  for (const BuildCase& c : cases) {
+    pathPath path;
+    EXPECT_EQ(data.PathBuild(c.from, c.to, path, false), c.code) << c.what;
+    EXPECT_EQ(path.distance, c.distance) << c.what;
+    EXPECT_EQ(pointsText(path), c.points) << c.what;
+  }
+  pathPath path;
+  EXPECT_EQ(data.PathBuild(at(1, 1), at(8, 1), path, true), 5);  // journeys are not searched
+  EXPECT_EQ(path.distance, -1);
+}
+
 TEST_F(PathTrees, WrappingFloor) {
   pthFile file;
   file.wrap = "1";
