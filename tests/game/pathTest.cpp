@@ -301,10 +301,12 @@ TEST_F(PathTrees, NodesBeatALongWayRound) {
 
 TEST_F(PathTrees, LinesOfSight) {
   data.WalkMapSet(openFloor(23, 17));
-  // Every line from the middle and from a corner reaches its end.
-  for (auto [ax, ay] : std::vector<std::pair<int32_t, int32_t>>{{11, 8}, {0, 0}, {22, 16}})
-    for (int32_t y = 0; y < 17; ++y)
-      for (int32_t x = 0; x < 23; ++x) ASSERT_TRUE(data.LineOfSight(ax, ay, x, y)) << ax << "," << ay << " " << x << "," << y;
+  // Every line between two pixels of an open floor reaches its end.
+  for (int32_t ay = 0; ay < 17; ++ay)
+    for (int32_t ax = 0; ax < 23; ++ax)
+      for (int32_t y = 0; y < 17; ++y)
+        for (int32_t x = 0; x < 23; ++x)
+          ASSERT_TRUE(data.LineOfSight(ax, ay, x, y)) << ax << "," << ay << " " << x << "," << y;
   EXPECT_FALSE(data.LineOfSightWrapped(0, 0, 22, 0));  // the floor does not wrap
   EXPECT_FALSE(data.LineOfSight(0, 0, 23, 0));
   EXPECT_FALSE(data.LineOfSight(-1, 0, 5, 0));
@@ -329,9 +331,11 @@ TEST_F(PathTrees, WrappedLinesReachTheirEnd) {
   ASSERT_TRUE(load(file));
   data.WalkMapSet(openFloor(31, 9));
   // Whichever side b lies on, the walk steps towards it across the seam.
-  for (int32_t ax : {0, 3, 15, 30})
-    for (int32_t bx = 0; bx < 31; ++bx)
-      for (int32_t by : {0, 4, 8}) ASSERT_TRUE(data.LineOfSightWrapped(ax, 4, bx, by)) << ax << " " << bx << "," << by;
+  for (int32_t ax = 0; ax < 31; ++ax)
+    for (int32_t ay = 0; ay < 9; ++ay)
+      for (int32_t bx = 0; bx < 31; ++bx)
+        for (int32_t by = 0; by < 9; ++by)
+          ASSERT_TRUE(data.LineOfSightWrapped(ax, ay, bx, by)) << ax << "," << ay << " " << bx << "," << by;
   // Across the seam only: a wall in the middle does not matter, one at the seam does.
   std::vector<std::string> rows(3, std::string(31, '.'));
   for (std::string& row : rows) row[15] = '#';
