@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "UntAction.h"
+#include "UntBFS.h"
 #include "UntGame.h"
 #include "UntGameBubbles.h"
 #include "UntGameCapture.h"
@@ -188,4 +189,5 @@ void GameRoutinesRegister() {
   ActionRoutinesRegister(GameRoomScript);
   BubbleRoutinesRegister();
   FogRoutinesRegister();
+  BFSRoutinesRegister();
 }

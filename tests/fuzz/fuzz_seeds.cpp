@@ -1,6 +1,7 @@
 // Writes the seed corpus of the fuzz targets: small valid files of every
 // format, made by the same writers the readers' tests use, one folder per
-// extension (BMP, TGA, ICO, CUR, ANI, PCX, GIF, JPG, DLL, EXE, MAT, SHEET) under the
+// extension (BMP, TGA, ICO, CUR, ANI, PCX, GIF, JPG, DLL, EXE, MAT, SHEET, PTH,
+// TILEMAP) under the
 // folder given as the only argument. Seeds are made afresh for every run, so
 // no binary file lives in the repository.
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "imageFixtures.h"
 #include "jpgTestEncoder.h"
 #include "spriteSheetWriter.h"
+#include "pthWriter.h"
 #include "testSupport.h"
 
 namespace fs = std::filesystem;
@@ -267,6 +269,44 @@ void sheets() {
   seed("SHEET", "head.txt", SheetBuild(head));
 }
 
+void pathTrees() {
+  pthRoom room;
+  room.name = "Yard";
+  room.nodes = {{10, 5, {1, 2}}, {40, 5, {0, 3}}, {10, 42, {0, 3}}, {40, 42, {1, 2}}};
+  pthFile v1;
+  v1.major = 1;
+  v1.rooms = {room};
+  seed("PTH", "v1.pth", PthWrite(v1));
+  PthTableCompute(room);
+  pthFile v2;
+  v2.wrap = "1";
+  v2.rooms = {room};
+  seed("PTH", "v2.pth", PthWrite(v2));
+  pthFile v3;
+  v3.major = 3;
+  pthRoom empty;
+  empty.name = "Empty";
+  v3.rooms = {room, empty};
+  v3.doors = {{"Gate", 0, 1, 2, 1, 3, 4}};
+  pthLeg leg;
+  leg.points = {{1, 2}, {3, 4}};
+  v3.journeys = {{0, 1, 9, {leg}}};
+  seed("PTH", "v3.pth", PthWrite(v3));
+  v3.rooms = {room};
+  seed("PTH", "v3one.pth", PthWrite(v3));
+}
+
+void tileMaps() {
+  seed("TILEMAP", "board.map",
+       "[tiles]\r\n1=,impassable\r\n2=,\"NOTE=a, b\",\"SAY=\"\"hi\"\"\",HEIGHT=3\r\n3=Tiles\\Grass.tga\r\n"
+       "[map 1]\r\nname=Ground\r\nrow 1=1,2, \r\nrow 2=,2\r\nrow 3=DONE\r\n"
+       "[map 2]\r\nname=Props\r\nrow 1=2\r\n"
+       "[entity 1]\r\ntype=Knight\r\nposition=2,1\r\nhp=12\r\n"
+       "[entity 2]\r\nposition=1,2\r\n"
+       "[Legend]\r\nauthor=someone\r\n[Old map notes]\r\nx=1\r\n");
+  seed("TILEMAP", "small.map", "[tiles]\r\n1=,A\r\n[map 1]\r\nname=L\r\nrow 1=1\r\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -284,6 +324,8 @@ int main(int argc, char** argv) {
   executables();
   maps();
   sheets();
+  pathTrees();
+  tileMaps();
   std::printf("fuzz_seeds: %d files in %s\n", written, root.string().c_str());
   return 0;
 }
