@@ -1,6 +1,7 @@
 // The game shell. See UntGame.h.
 #include "UntGame.h"
 
+#include "UntDressing.h"
 #include "UntGameBubbles.h"
 #include "UntGameCapture.h"
 #include "UntGameFog.h"
@@ -128,6 +129,7 @@ void gameObjectsFree() {
   GameStatesUnloadAll();
   BubbleTypesClear();
   FogOfWarClear();
+  DressingFree();
   ConfigTestSoundsClose();
   MusicClear();
   AchievementsFree();

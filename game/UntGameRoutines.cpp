@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "UntAction.h"
+#include "UntDressing.h"
 #include "UntBFS.h"
 #include "UntGame.h"
 #include "UntGameBubbles.h"
@@ -128,14 +129,15 @@ int32_t appNewGame(scriptID, threadID) {
 
 bool GameStateInit() {
   // The game state of this build: the variables and clock of state 3, the
-  // music, the background frames, the bubble types, the fog layers and the
-  // room's globals.
+  // music, the background frames, the bubble types, the fog layers, the
+  // battle board and the room's globals.
   StateVariablesClear(stateGame);
   StateSetTime(stateGame, 0);
   MusicClear();
   BackgroundFramesFree();
   BubbleTypesClear();
   FogOfWarClear();
+  DressingFree();
   WorldLayersReset();
   scriptID start = ScriptLoad("Bin\\gameStart.vmc");
   if (!start) {
@@ -190,4 +192,5 @@ void GameRoutinesRegister() {
   BubbleRoutinesRegister();
   FogRoutinesRegister();
   BFSRoutinesRegister();
+  DressingRoutinesRegister(GameRoomScript);
 }
