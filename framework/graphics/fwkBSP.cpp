@@ -78,7 +78,7 @@ std::string slashes(std::string text) {
 // digits, no trailing zeros, exponents as "E" and a bare number.
 std::string floatText(double value) {
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.15G", value);
+  std::snprintf(buffer, sizeof buffer, "%.15G", value + 0.0);  // no "-0"
   std::string text = buffer;
   size_t e = text.find('E');
   if (e == std::string::npos) return text;
@@ -296,8 +296,9 @@ void TBSP::readShaders() {
     rawFileId file = DataFileRawOpen(scripts + "/" + name);
     if (!file) continue;
     std::string text(size_t(std::max(DataFileRawGetSize(file), 0)), '\0');
-    text.resize(size_t(std::max(DataFileRawRead(file, text.data(), static_cast<int32_t>(text.size())), 0)));
+    const bool read = DataFileRawRead(file, text.data(), static_cast<int32_t>(text.size())) != 0;
     DataFileRawClose(file);
+    if (!read) continue;
     int32_t depth = 0;
     bool started = false;
     size_t at = 0;

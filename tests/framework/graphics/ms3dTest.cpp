@@ -226,11 +226,14 @@ TEST(MilkShapeSamples, TheRealFilesLoadWithTheirGroups) {
   struct Case {
     const char* file;
     std::vector<std::string> meshes;
+    int32_t triangles;
+    int32_t drawn;  // one material per group, textured or not
   } cases[] = {
-      {"Wuson.ms3d", {}},
-      {"twospheres.ms3d", {}},
-      {"twospheres_withmats.ms3d", {}},
-      {"jeep1.ms3d", {}},
+      {"Wuson.ms3d", {"default"}, 3732, 1},
+      {"twospheres.ms3d", {"Sphere01", "Sphere03"}, 240, 2},
+      {"twospheres_withmats.ms3d", {"Sphere01", "Sphere03"}, 240, 2},
+      // Its texture is not beside it here: no group gets a material.
+      {"jeep1.ms3d", {"frw", "rrw", "flw", "rlw", "rsteer", "lsteer", "main"}, 2032, 0},
   };
   for (const Case& c : cases) {
     world.folder.write(std::string("game/Bin/") + c.file, sample(c.file));
@@ -239,13 +242,13 @@ TEST(MilkShapeSamples, TheRealFilesLoadWithTheirGroups) {
     modelHandle model = ModelOpen(1, std::string("Bin\\") + c.file);
     ASSERT_NE(model, 0u) << c.file;
     EXPECT_EQ(ModelGetMeshCount(model), reader.GroupCount()) << c.file;
-    int32_t triangles = 0;
-    for (int32_t g = 0; g < reader.GroupCount(); ++g) {
-      triangles += reader.GroupTriangleCount(g);
-      EXPECT_FALSE(reader.GroupName(g).empty()) << c.file;
-    }
-    EXPECT_EQ(ModelGetVertexCount(model), 3 * triangles) << c.file;
-    EXPECT_EQ(ModelGetPolygonCount(model), triangles) << c.file;
+    std::vector<std::string> names;
+    for (int32_t g = 0; g < reader.GroupCount(); ++g) names.push_back(reader.GroupName(g));
+    EXPECT_EQ(names, c.meshes) << c.file;
+    EXPECT_EQ(ModelGetVertexCount(model), 3 * c.triangles) << c.file;
+    EXPECT_EQ(ModelGetPolygonCount(model), c.triangles) << c.file;
+    ModelRender(model);
+    EXPECT_EQ(ModelMeshesDrawn(model), c.drawn) << c.file;
   }
 }
 
