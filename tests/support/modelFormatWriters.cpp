@@ -1,7 +1,11 @@
 #include "modelFormatWriters.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 
+#include "fwkImage.h"
+#include "fwkUtilities.h"
 #include "testSupport.h"
 
 namespace {
@@ -171,4 +175,44 @@ std::string FacBuild(const FacSpec& spec) {
     }
   }
   return out.data();
+}
+
+const char* const kLevelArchive = "/usr/share/games/openarena/baseoa/pak1-maps.pk3";
+
+bool UnpackLevel(const TestFolder& folder, const std::string& name, const std::string& levelFolder) {
+  const std::string target = folder.game() + levelFolder;
+  folder.write("game/" + levelFolder + "/.keep", "");
+  const std::string command =
+      "unzip -o -j -qq '" + std::string(kLevelArchive) + "' 'maps/" + name + ".bsp' -d '" + target + "' 2>/dev/null";
+  return std::system(command.c_str()) == 0 && folder.exists("game/" + levelFolder + "/" + name + ".bsp");
+}
+
+int32_t WriteLevelStandIns(const TestFolder& folder, const std::string& levelFile, const std::string& levelFolder) {
+  // The texture lump, straight from the file's directory.
+  const std::string bytes = folder.read("game/" + levelFolder + "/" + levelFile);
+  if (bytes.size() < 144) return 0;
+  int32_t offset, length;
+  std::memcpy(&offset, &bytes[16], 4);
+  std::memcpy(&length, &bytes[20], 4);
+  if (offset < 0 || length < 0 || size_t(offset) + size_t(length) > bytes.size()) return 0;
+  int32_t written = 0;
+  std::string firstName;
+  imageData* picture = nullptr;
+  ImageAdd(picture);
+  ImageAllocate(picture, 4, 4);
+  picture->loaded = 1;
+  picture->sourceBits = 24;
+  for (int32_t at = 0; at + 72 <= length; at += 72) {
+    std::string name = UtilTrim(UtilCharsToString(&bytes[size_t(offset + at)], 64));
+    if (name.empty()) continue;
+    for (uint32_t& p : picture->pixels) p = 0xFF000000u | uint32_t(std::hash<std::string>()(name) & 0xFFFFFF);
+    folder.write("game/" + levelFolder + "/" + name + ".tga", "");
+    ImageSave(folder.game() + levelFolder + "/" + name + ".tga", picture);
+    if (firstName.empty()) firstName = name;
+    ++written;
+  }
+  ImageFree(picture);
+  folder.write("game/" + levelFolder + "/scripts/standin.shader",
+               "standin/shader\r\n{\r\n\tqer_editorimage " + firstName + ".tga\r\n}\r\n");
+  return written;
 }

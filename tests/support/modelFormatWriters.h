@@ -97,3 +97,17 @@ struct FacSpec {
   std::vector<FacFrameSpec> frames;
 };
 std::string FacBuild(const FacSpec& spec);
+
+// --- real level files ---------------------------------------------------------
+
+class TestFolder;
+
+// The level archive of the game package that setup.sh installs.
+extern const char* const kLevelArchive;
+// Unpacks maps/<name>.bsp of the archive (a zip, through unzip) to
+// game/<folder>/<name>.bsp; false when the archive or the level is missing.
+bool UnpackLevel(const TestFolder& folder, const std::string& name, const std::string& levelFolder);
+// Writes a 4 x 4 TGA stand-in beside the level for every texture the level
+// names (its folder + name + ".tga") and a shader script whose editor image
+// is one of them; answers how many stand-ins were written.
+int32_t WriteLevelStandIns(const TestFolder& folder, const std::string& levelFile, const std::string& levelFolder);

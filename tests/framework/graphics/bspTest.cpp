@@ -263,3 +263,106 @@ TEST(LevelLoader, OneMeshPerFaceWithTheWindingTurned) {
   EXPECT_EQ(world.gl.draws[1].indices.size(), 600u);
   EXPECT_EQ(ModelGetPolygonCount(level), 2 + 200);
 }
+
+TEST(LevelLoader, LightMapsArePerLevelAndRebuildOnlyFromLiveReaders) {
+  ModelWorld world;
+  BspSpec first = square(), second = square();
+  first.faces[0].lightmap = 0;
+  second.faces[0].lightmap = 0;
+  first.lightmaps = {lightmap(10)};
+  second.lightmaps = {lightmap(50), lightmap(20)};
+  writeLevel(world, first, "one");
+  writeLevel(world, second, "two");
+  WritePicture(world.folder, "Bin/one/textures/base/floor.tga", 4, 4, grey);
+  WritePicture(world.folder, "Bin/two/textures/base/floor.tga", 4, 4, grey);
+  TModelTextureManager& textures = *ModelTextureManagerGet();
+
+  auto lightmapUploads = [&] {
+    std::multiset<size_t> digests;
+    for (const GLRecorder::Upload& upload : world.gl.uploads)
+      if (upload.width == 128 && upload.height == 128) digests.insert(upload.digest);
+    return digests;
+  };
+  modelHandle one = ModelOpen(1, "Bin\\one\\one.bsp");
+  modelHandle two = ModelOpen(1, "Bin\\two\\two.bsp");
+  ASSERT_NE(one, 0u);
+  ASSERT_NE(two, 0u);
+  // Two floor pictures and three light maps: the second level shares none
+  // of the first one's light maps.
+  EXPECT_EQ(textures.TextureCount(), 5);
+  const std::multiset<size_t> built = lightmapUploads();
+  EXPECT_EQ(built.size(), 3u);
+  EXPECT_EQ(std::set<size_t>(built.begin(), built.end()).size(), 3u);
+
+  // A change of context: every light map comes back with the same pixels.
+  world.gl.uploads.clear();
+  textures.AssetsRelease();
+  textures.AssetsRecompile();
+  EXPECT_EQ(lightmapUploads(), built);
+
+  // A light map kept alive past its level is not rebuilt from freed memory.
+  TBSP level;
+  ASSERT_TRUE(level.Open("Bin\\one\\one.bsp"));
+  int32_t kept = textures.AddReference(level.LightmapTextures()[0]);
+  ASSERT_GT(kept, 0);
+  level.Clear();
+  ModelDelete(one);
+  textures.AssetsRelease();
+  textures.AssetsRecompile();
+  EXPECT_NE(world.log().find("AssetsRecompile - Unable to rebuild image"), std::string::npos);
+  textures.CloseTexture(kept);
+  ModelDelete(two);
+  EXPECT_EQ(textures.TextureCount(), 0);
+}
+
+TEST(LevelSamples, RealLevelsLoadWithStandInTextures) {
+  ModelWorld world;
+  ASSERT_TRUE(std::filesystem::exists(kLevelArchive)) << kLevelArchive << " is installed by setup.sh";
+  struct Case {
+    const char* name;
+    size_t patchPieces;
+    int32_t lightmaps;
+    int32_t polygons;
+    bool volumeMessage;
+  } cases[] = {
+      {"oa_ctf2", 504, 0, -1, true},
+      {"q3dm6ish", 0, 6, 907, false},
+  };
+  for (const Case& c : cases) {
+    const std::string folder = std::string("Bin/") + c.name;
+    ASSERT_TRUE(UnpackLevel(world.folder, c.name, folder)) << c.name;
+    EXPECT_GT(WriteLevelStandIns(world.folder, std::string(c.name) + ".bsp", folder), 0) << c.name;
+    const std::string file = "Bin\\" + std::string(c.name) + "\\" + c.name + ".bsp";
+    TBSP level;
+    ASSERT_TRUE(level.Open(file)) << c.name;
+    EXPECT_EQ(level.Beziers().size(), c.patchPieces) << c.name;
+    EXPECT_EQ(level.LightmapCount(), c.lightmaps) << c.name;
+    int32_t polygons = 0, patches = 0;
+    int64_t vertices = 0;
+    for (int32_t f = 0; f < int32_t(level.Faces().size()); ++f) {
+      const bspFace& face = level.Faces()[size_t(f)];
+      polygons += face.type == kBSPPolygon;
+      patches += face.type == kBSPPatch;
+      if (level.FaceMaterials()[size_t(f)].material > 0)
+        vertices += face.type == kBSPPatch ? level.FacePatchPieces(f) * 600 : level.FaceMeshVertexCount(f);
+    }
+    if (c.polygons >= 0) EXPECT_EQ(polygons, c.polygons) << c.name;
+    if (c.patchPieces) EXPECT_EQ(patches, 42) << c.name;
+    for (const std::string& path : level.TexturePaths()) EXPECT_FALSE(path.empty()) << c.name;
+
+    modelHandle model = ModelOpen(1, file);
+    ASSERT_NE(model, 0u) << c.name;
+    EXPECT_EQ(ModelGetMeshCount(model), int32_t(level.Faces().size())) << c.name;
+    EXPECT_EQ(ModelGetVertexCount(model), vertices) << c.name;
+    ModelRender(model);
+    EXPECT_GT(ModelMeshesDrawn(model), 0) << c.name;
+    ModelDelete(model);
+  }
+  const std::string log = world.log();
+  // oa_ctf2 has no light volumes for its 64 x 32 x 12 grid; q3dm6ish fills its own.
+  EXPECT_TRUE(logHas(world, "Error: TBSP.OpenBuildLightVolumes - Calculated light volumes w:64 x d:32 x h:12 = "
+                            "24576 greater than actual light volumes w:64 x d:32 x h:0 = 0 light volumes.  Using "
+                            "actual light volumes.\r\n    Mins/Maxs      X=-8/4088     Y=8/1544     Z=8/-2040"));
+  EXPECT_EQ(log.find("light volumes w:", log.find("q3dm6ish")), std::string::npos);
+  EXPECT_EQ(log.find("Unable to find texture"), std::string::npos);
+}
