@@ -363,6 +363,10 @@ TEST(LevelSamples, RealLevelsLoadWithStandInTextures) {
   EXPECT_TRUE(logHas(world, "Error: TBSP.OpenBuildLightVolumes - Calculated light volumes w:64 x d:32 x h:12 = "
                             "24576 greater than actual light volumes w:64 x d:32 x h:0 = 0 light volumes.  Using "
                             "actual light volumes.\r\n    Mins/Maxs      X=-8/4088     Y=8/1544     Z=8/-2040"));
-  EXPECT_EQ(log.find("light volumes w:", log.find("q3dm6ish")), std::string::npos);
+  size_t messages = 0;
+  for (size_t at = log.find("Calculated light volumes"); at != std::string::npos;
+       at = log.find("Calculated light volumes", at + 1))
+    ++messages;
+  EXPECT_EQ(messages, 2u);  // oa_ctf2, read twice
   EXPECT_EQ(log.find("Unable to find texture"), std::string::npos);
 }
