@@ -75,7 +75,9 @@ struct bspFaceMaterialRef {
 };
 
 constexpr int32_t kBSPLevel = 10;  // cells per side of a tessellated piece
-constexpr int32_t kBSPMaxPatchPieces = 16384;
+// The levels of the game archive have at most 696 pieces; a piece becomes 600
+// model vertices.
+constexpr int32_t kBSPMaxPatchPieces = 4096;
 
 struct bspBezier {
   bspVertex vertices[(kBSPLevel + 1) * (kBSPLevel + 1)];  // row-major 11 x 11
