@@ -13,6 +13,7 @@
 #include "fwkBSP.h"
 #include "fwkGL.h"
 #include "fwkModel.h"
+#include "glRecorder.h"
 #include "modelFixtures.h"
 #include "modelFormatWriters.h"
 #include "testSupport.h"
@@ -35,18 +36,6 @@ std::string prepare(const TestFolder& folder, int64_t which) {
   if (!std::filesystem::exists(sample)) return "";
   folder.write(std::string("game/Bin/") + kMilkShape[which], FileText(sample));
   return std::string("Bin\\") + kMilkShape[which];
-}
-
-void quietTable() {
-  glTable quiet = GLTable();
-  quiet.Enable = quiet.Disable = quiet.EnableClientState = quiet.DisableClientState = [](GLenum) {};
-  quiet.TexCoordPointer = quiet.VertexPointer = quiet.ColorPointer = [](GLint, GLenum, GLsizei, const void*) {};
-  quiet.NormalPointer = [](GLenum, GLsizei, const void*) {};
-  quiet.Color4fv = [](const GLfloat*) {};
-  quiet.DrawElements = [](GLenum, GLsizei, GLenum, const void*) {};
-  quiet.BindTexture = [](GLenum, GLuint) {};
-  quiet.CallList = [](GLuint) {};
-  GLTableSet(quiet);
 }
 
 void Load(benchmark::State& state) {
@@ -79,7 +68,7 @@ void Frame(benchmark::State& state) {
     return;
   }
   state.SetLabel(file);
-  quietTable();
+  GLTableSet(GLQuietTable());
   for (auto _ : state) ModelRender(model);
   state.counters["drawn"] = ModelMeshesDrawn(model);
   state.counters["vertices"] = ModelGetVertexCount(model);

@@ -26,11 +26,6 @@ namespace {
 
 std::string extension = "MS3D";
 
-std::string upper(std::string text) {
-  for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 void readerAlone(const std::string& name) {
   if (extension == "MS3D") {
     TModelMS3D reader;
@@ -60,11 +55,7 @@ void readerAlone(const std::string& name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  if (const char* fromEnvironment = std::getenv("PALLWICK_FUZZ_EXT")) extension = fromEnvironment;
-  for (int i = 1; i < *argc; ++i)
-    if (std::strncmp((*argv)[i], "-ext=", 5) == 0) extension = (*argv)[i] + 5;
-  extension = upper(extension);
-  if (!extension.empty() && extension[0] == '.') extension.erase(0, 1);
+  extension = FuzzExtension(*argc, *argv, extension);
   if (extension != "MS3D" && extension != "BSP" && extension != "FAC") {
     std::fprintf(stderr, "fuzz_model: unsupported extension \"%s\"\n", extension.c_str());
     std::exit(2);

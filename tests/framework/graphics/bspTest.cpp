@@ -346,8 +346,12 @@ TEST(LevelSamples, RealLevelsLoadWithStandInTextures) {
       if (level.FaceMaterials()[size_t(f)].material > 0)
         vertices += face.type == kBSPPatch ? level.FacePatchPieces(f) * 600 : level.FaceMeshVertexCount(f);
     }
-    if (c.polygons >= 0) EXPECT_EQ(polygons, c.polygons) << c.name;
-    if (c.patchPieces) EXPECT_EQ(patches, 42) << c.name;
+    if (c.polygons >= 0) {
+      EXPECT_EQ(polygons, c.polygons) << c.name;
+    }
+    if (c.patchPieces) {
+      EXPECT_EQ(patches, 42) << c.name;
+    }
     for (const std::string& path : level.TexturePaths()) EXPECT_FALSE(path.empty()) << c.name;
 
     modelHandle model = ModelOpen(1, file);

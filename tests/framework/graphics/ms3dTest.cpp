@@ -23,8 +23,6 @@ bool openSpec(const ModelWorld& world, TModelMS3D& reader, const Ms3dSpec& spec)
   return reader.Open("Bin\\m.ms3d");
 }
 
-ms3dKey key(float time, float x, float y, float z) { return {time, {x, y, z}}; }
-
 // The rotation of a frame of the bake, as the reader stores it.
 const ms3dAnimationFrame* frameAt(const TModelMS3D& reader, int32_t joint, int32_t time) {
   for (const ms3dAnimationFrame& frame : reader.AnimationFrames())

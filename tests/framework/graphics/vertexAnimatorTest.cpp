@@ -109,7 +109,9 @@ TEST(FaceAnimation, CutAndHostileFilesFailWithTheirLines) {
     EXPECT_FALSE(animator.Open("Bin\\f.fac")) << c.what;
     EXPECT_EQ(animator.VertexCount(), 0) << c.what;
     EXPECT_EQ(animator.IndexCount(), 0) << c.what;
-    if (c.line) EXPECT_TRUE(logHas(world, std::string("Error: TVertexAnimator.OpenFAC - ") + c.line)) << c.what;
+    if (c.line) {
+      EXPECT_TRUE(logHas(world, std::string("Error: TVertexAnimator.OpenFAC - ") + c.line)) << c.what;
+    }
     // The model loader adds nothing for a refused file.
     modelHandle model = ModelOpen(1, "Bin\\f.fac");
     EXPECT_EQ(model, 0u) << c.what;
