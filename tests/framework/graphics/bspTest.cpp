@@ -374,3 +374,19 @@ TEST(LevelSamples, RealLevelsLoadWithStandInTextures) {
   EXPECT_EQ(messages, 2u);  // oa_ctf2, read twice
   EXPECT_EQ(log.find("Unable to find texture"), std::string::npos);
 }
+
+TEST(LevelReader, LightMapsAreWrittenWithTheSwitch) {
+  ModelWorld world({"-writeLightMaps"});
+  BspSpec spec = square();
+  spec.lightmaps = {lightmap(10), lightmap(63)};
+  writeLevel(world, spec);
+  TBSP level;
+  ASSERT_TRUE(level.Open("Bin\\level\\level.bsp"));
+  ASSERT_TRUE(world.folder.exists("user/Pallwick/lightmap1.tga"));
+  imageData* written = nullptr;
+  ImageOpen(world.folder.dataFolder() + "lightmap1.tga", written);
+  ASSERT_NE(written, nullptr);
+  EXPECT_EQ(written->width, 128);
+  EXPECT_EQ(written->pixels[0] & 0xFFFFFFu, 0xFFFFFFu);
+  ImageFree(written);
+}
