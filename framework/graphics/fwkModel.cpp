@@ -4,6 +4,7 @@
 #include <list>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "fwkBSP.h"
 #include "fwkDataFile.h"
@@ -597,8 +598,11 @@ int32_t TModel::OpenBSP(const std::string& file) {
   const std::vector<bspFace>& faces = bsp->Faces();
   const std::vector<int32_t>& meshVerts = bsp->MeshVerts();
   const std::vector<bspVertex>& source = bsp->Vertices();
+  // Mesh names go on from the smallest free "m<r>".
+  std::unordered_set<std::string> taken;
+  for (const modelMesh& mesh : meshes) taken.insert(UtilUpperCase(mesh.name));
   int32_t r = 1;
-  while (MeshFind("m" + std::to_string(r)) >= 0) ++r;
+  while (taken.count("M" + std::to_string(r))) ++r;
   const int32_t faceCount = static_cast<int32_t>(faces.size());
   auto converted = [&](int32_t f) {
     return f < static_cast<int32_t>(faceMaterials.size()) && faceMaterials[size_t(f)].material > 0;

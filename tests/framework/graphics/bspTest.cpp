@@ -354,12 +354,28 @@ TEST(LevelSamples, RealLevelsLoadWithStandInTextures) {
     }
     for (const std::string& path : level.TexturePaths()) EXPECT_FALSE(path.empty()) << c.name;
 
+    const int32_t faces = int32_t(level.Faces().size());
+    level.Clear();  // its light maps go: only the model's are uploaded below
+    world.gl.uploads.clear();
     modelHandle model = ModelOpen(1, file);
     ASSERT_NE(model, 0u) << c.name;
-    EXPECT_EQ(ModelGetMeshCount(model), int32_t(level.Faces().size())) << c.name;
+    EXPECT_EQ(ModelGetMeshCount(model), faces) << c.name;
     EXPECT_EQ(ModelGetVertexCount(model), vertices) << c.name;
     ModelRender(model);
     EXPECT_GT(ModelMeshesDrawn(model), 0) << c.name;
+    // The light maps come back with the same pixels after a change of context.
+    auto lightmaps = [&] {
+      std::multiset<size_t> digests;
+      for (const GLRecorder::Upload& upload : world.gl.uploads)
+        if (upload.width == 128 && upload.height == 128) digests.insert(upload.digest);
+      return digests;
+    };
+    const std::multiset<size_t> built = lightmaps();
+    EXPECT_EQ(built.size(), size_t(c.lightmaps)) << c.name;
+    world.gl.uploads.clear();
+    ModelTextureManagerGet()->AssetsRelease();
+    ModelTextureManagerGet()->AssetsRecompile();
+    EXPECT_EQ(lightmaps(), built) << c.name;
     ModelDelete(model);
   }
   const std::string log = world.log();
