@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -86,6 +87,13 @@ std::string floatText(double value) {
   bool negative = !exponent.empty() && exponent[0] == '-';
   size_t digits = exponent.find_first_not_of("+-0");
   return mantissa + "E" + (negative ? "-" : "") + (digits == std::string::npos ? "0" : exponent.substr(digits));
+}
+
+// a x b, held at the ends of the 64-bit range instead of wrapping.
+int64_t product(int64_t a, int64_t b) {
+  int64_t result;
+  if (!__builtin_mul_overflow(a, b, &result)) return result;
+  return (a < 0) != (b < 0) ? INT64_MIN : INT64_MAX;
 }
 
 uint8_t roundByte(double value) {
@@ -409,11 +417,13 @@ void TBSP::checkLightVolumes() {
   const int64_t d = int64_t(MathFloor(-box.max[2] / 64.0)) - MathCeil(-box.min[2] / 64.0) + 1;
   const int64_t h0 = int64_t(MathFloor(box.max[1] / 128.0)) - MathCeil(box.min[1] / 128.0) + 1;
   int64_t h = h0;
-  // The largest height whose grid the records fill, as counting down would.
-  if (h > 0 && w * d > 0 && lightVolumeCount_ < w * d * h) h = std::max<int64_t>(lightVolumeCount_ / (w * d), 0);
+  // The largest height whose grid the records fill, as counting down one
+  // by one would find it (a hostile box would make that loop endless).
+  const int64_t area = product(w, d);
+  if (h > 0 && area > 0 && lightVolumeCount_ < product(area, h)) h = std::max<int64_t>(lightVolumeCount_ / area, 0);
   if (h != h0)
     LogError("TBSP.OpenBuildLightVolumes - Calculated light volumes w:" + std::to_string(w) + " x d:" +
-             std::to_string(d) + " x h:" + std::to_string(h0) + " = " + std::to_string(w * d * h0) +
+             std::to_string(d) + " x h:" + std::to_string(h0) + " = " + std::to_string(product(area, h0)) +
              " greater than actual light volumes w:" + std::to_string(w) + " x d:" + std::to_string(d) + " x h:" +
              std::to_string(h) + " = " + std::to_string(lightVolumeCount_) +
              " light volumes.  Using actual light volumes.\r\n    Mins/Maxs      X=" + floatText(box.min[0]) + "/" +

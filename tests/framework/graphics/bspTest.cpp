@@ -227,6 +227,13 @@ TEST(LevelReader, LightMapsAndTheLightVolumeGrid) {
   EXPECT_TRUE(logHas(world, "Error: TBSP.OpenBuildLightVolumes - Calculated light volumes w:3 x d:3 x h:3 = 27 "
                             "greater than actual light volumes w:3 x d:3 x h:1 = 10 light volumes.  Using actual "
                             "light volumes.\r\n    Mins/Maxs      X=0/128     Y=0/256     Z=0/-128"));
+
+  // A box as large as floats go: the grid is found at once, not counted down.
+  spec.models = {{{-3e38f, -3e38f, -3e38f}, {3e38f, 3e38f, 3e38f}, 0, 1, 0, 0}};
+  writeLevel(world, spec);
+  ASSERT_TRUE(level.Open("Bin\\level\\level.bsp"));
+  level.GridSize(w, d, h);
+  EXPECT_EQ(h, 0);
 }
 
 TEST(LevelLoader, OneMeshPerFaceWithTheWindingTurned) {
