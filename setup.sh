@@ -2,7 +2,10 @@
 # Installs the Debian packages the build, the game and the tests need, and only
 # those that are missing. Used by run.sh and test.sh; safe to run again.
 # (libjpeg, libgif and Lua are only the yardsticks of the benchmarks; the
-# tools that made tests/fixtures/images are listed in its make-fixtures.sh.)
+# tools that made tests/fixtures/images are listed in its make-fixtures.sh.
+# assimp-testmodels and openarena-081-maps give the model and level tests
+# real files; unzip opens the level archive and jpegtran makes a baseline
+# copy of a progressive sample texture.)
 set -euo pipefail
 
 packages=(
@@ -14,6 +17,7 @@ packages=(
   clang libclang-rt-14-dev
   libfreetype-dev fonts-dejavu-core
   libjpeg62-turbo-dev libgif7 liblua5.4-dev
+  unzip libjpeg-turbo-progs assimp-testmodels openarena-081-maps
 )
 
 missing=()

@@ -4,13 +4,17 @@
 #include <list>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
+#include "fwkBSP.h"
 #include "fwkDataFile.h"
 #include "fwkGL.h"
 #include "fwkGraphics.h"
 #include "fwkLog.h"
 #include "fwkModelLight.h"
+#include "fwkModelMS3D.h"
 #include "fwkModelShader.h"
+#include "fwkVertexAnimator.h"
 
 namespace {
 
@@ -109,6 +113,8 @@ void ModelManagersFree() {
 }
 
 // --- TModel: storage -----------------------------------------------------------
+
+TModel::TModel() = default;
 
 TModel::~TModel() {
   if (TModelMaterialManager* materials = ModelMaterialManagerGet())
@@ -489,21 +495,180 @@ int32_t TModel::OpenOBJ(const std::string& file) {
   return 1;
 }
 
-// Face-animation, MilkShape and level files need their readers, which this
-// build does not have: the dispatch knows them and fails with a message.
 int32_t TModel::OpenFAC(const std::string& file) {
-  LogError("TModel.OpenFAC - Face animation files are not supported in this build: " + quoted(file) + ".");
-  return 0;
+  if (!faceAnimator) faceAnimator = std::make_unique<TVertexAnimator>();
+  faceAnimator->Clear();
+  for (modelVertex& vertex : vertices) vertex.faceVertexIndex = -1;
+  if (!faceAnimator->Open(file)) return 0;
+  int32_t mesh = MeshAdd("", kMeshTriangles);
+  int32_t first = VerticesAdd(faceAnimator->VertexCount());
+  // The animator accepted only indices that name one of its base vertices.
+  for (int32_t i = 0; i < faceAnimator->IndexCount(); ++i) {
+    int32_t a = faceAnimator->IndexGet(i);
+    vector3 p = Vector3Scale(faceAnimator->VertexGet(a), 100);
+    modelVertex& vertex = vertices[size_t(first + a)];
+    setPosition(vertex, p.x, p.y, p.z);
+    vertex.faceVertexIndex = a;
+    meshes[size_t(mesh)].indices.push_back(first + a);
+  }
+  vector3 low, high;
+  MeshGetBounds(mesh, low, high);
+  faceAnimator->SetBounds(low, high);
+  return 1;
 }
 
 int32_t TModel::OpenMS3D(const std::string& file) {
-  LogError("TModel.OpenMS3D - MilkShape 3D files are not supported in this build: " + quoted(file) + ".");
-  return 0;
+  TModelMS3D reader;
+  if (!reader.Open(file)) return 0;
+  for (const ms3dSkeletonJoint& joint : reader.SkeletonJoints()) jointNames.push_back(joint.name);
+  const int32_t groups = reader.GroupCount();
+  const int32_t skeletonJoints = static_cast<int32_t>(reader.SkeletonJoints().size());
+  TModelTextureManager* textures = ModelTextureManagerGet();
+  TModelMaterialManager* materials = ModelMaterialManagerGet();
+  const size_t slash = file.find_last_of("\\/");
+  const std::string folder = UtilPathAddSlash(slash == std::string::npos ? "" : file.substr(0, slash));
+  for (int32_t g = 0; g < groups; ++g) {
+    const int32_t triangles = reader.GroupTriangleCount(g);
+    const int32_t first = VerticesAdd(3 * triangles);
+    const int32_t m = MeshesAdd(1);
+    modelMesh& mesh = meshes[size_t(m)];
+    mesh.name = reader.GroupName(g);
+    const std::string texture = reader.GroupTexture(g), alphaMap = reader.GroupAlphaMap(g);
+    if (textures && !texture.empty()) {
+      mesh.hasUV1 = 1;
+      if (!alphaMap.empty()) mesh.hasUV2 = 1;
+    }
+    const bool hasMaterial = reader.GroupHasMaterial(g);
+    const vector4 diffuse = reader.GroupDiffuse(g);
+    mesh.indices.resize(size_t(3 * triangles));
+    for (int32_t t = 0; t < triangles; ++t) {
+      const ms3dGroupTriangle corners = reader.GroupTriangle(g, t);
+      for (int32_t j = 0; j < 3; ++j) {
+        const int32_t v = first + 3 * t + j;
+        modelVertex& vertex = vertices[size_t(v)];
+        setPosition(vertex, corners.positions[j].x, corners.positions[j].y, corners.positions[j].z);
+        const vector3& n = corners.normals[j];
+        vertex.baseNormal[0] = vertex.normal[0] = n.x;
+        vertex.baseNormal[1] = vertex.normal[1] = n.y;
+        vertex.baseNormal[2] = vertex.normal[2] = n.z;
+        vertex.uv1[0] = corners.st[j].x;
+        vertex.uv1[1] = corners.st[j].y;
+        mesh.hasNormal = 1;
+        if (corners.jointIds[j] >= 0 && corners.jointIds[j] < skeletonJoints) {
+          vertex.boneIndex = corners.jointIds[j];
+          mesh.hasJoint = 1;
+        }
+        if (hasMaterial) {
+          vertex.color[0] = diffuse.x;
+          vertex.color[1] = diffuse.y;
+          vertex.color[2] = diffuse.z;
+          vertex.color[3] = diffuse.w;
+          mesh.hasColor = 1;
+        }
+        mesh.indices[size_t(3 * t + j)] = v;
+      }
+    }
+    if (!materials) continue;
+    const std::string texturePath = texture.empty() ? "" : folder + texture;
+    const std::string alphaPath = alphaMap.empty() ? "" : folder + alphaMap;
+    int32_t material = materials->Open(texturePath);
+    if (material < 1) {
+      std::vector<int32_t> ids;
+      materials->Build(mesh.hasColor, mesh.hasJoint, mesh.hasNormal, texturePath, true, false, false, alphaPath, true,
+                       false, ids);
+      if (ids.size() == 1) {
+        material = ids[0];
+      } else {
+        LogError("TModel.OpenMS3D - Expecting 1 material for " + quoted(file) + " but generated " +
+                 std::to_string(ids.size()) + " materials.");
+        for (int32_t id : ids) materials->Delete(id);
+        material = 0;
+      }
+    }
+    meshes[size_t(m)].material = material;
+  }
+  return 1;
 }
 
 int32_t TModel::OpenBSP(const std::string& file) {
-  LogError("TModel.OpenBSP - Level files are not supported in this build: " + quoted(file) + ".");
-  return 0;
+  if (!bsp) bsp = std::make_unique<TBSP>();
+  if (!bsp->Open(file)) return 0;
+  const std::vector<bspBezier>& beziers = bsp->Beziers();
+  const std::vector<bspFaceMaterialRef>& faceMaterials = bsp->FaceMaterials();
+  const std::vector<bspFace>& faces = bsp->Faces();
+  const std::vector<int32_t>& meshVerts = bsp->MeshVerts();
+  const std::vector<bspVertex>& source = bsp->Vertices();
+  // Mesh names go on from the smallest free "m<r>".
+  std::unordered_set<std::string> taken;
+  for (const modelMesh& mesh : meshes) taken.insert(UtilUpperCase(mesh.name));
+  int32_t r = 1;
+  while (taken.count("M" + std::to_string(r))) ++r;
+  const int32_t faceCount = static_cast<int32_t>(faces.size());
+  auto converted = [&](int32_t f) {
+    return f < static_cast<int32_t>(faceMaterials.size()) && faceMaterials[size_t(f)].material > 0;
+  };
+  // The reader counts only what lies inside its lumps, so the vertices made
+  // here are exactly the ones filled below.
+  auto vertexCount = [&](int32_t f) -> int64_t {
+    if (faces[size_t(f)].type == kBSPPatch) return int64_t(bsp->FacePatchPieces(f)) * kBSPLevel * kBSPLevel * 6;
+    return bsp->FaceMeshVertexCount(f);
+  };
+  int64_t needed = 0;
+  for (int32_t f = 0; f < faceCount; ++f)
+    if (converted(f)) needed += vertexCount(f);
+  if (needed > INT32_MAX - static_cast<int64_t>(vertices.size())) return 0;
+  int32_t next = VerticesAdd(static_cast<int32_t>(needed));
+  const int32_t firstMesh = MeshesAdd(faceCount);
+  size_t patch = 0;
+  for (int32_t f = 0; f < faceCount; ++f) {
+    const bspFace& face = faces[size_t(f)];
+    const int32_t m = firstMesh + f;
+    modelMesh& mesh = meshes[size_t(m)];
+    mesh.name = "m" + std::to_string(r + f);
+    currentMesh = m;
+    mesh.hasColor = 1;
+    mesh.hasNormal = 1;
+    const int32_t pieces = face.type == kBSPPatch ? bsp->FacePatchPieces(f) : 0;
+    if (converted(f)) {
+      const bspFaceMaterialRef& ref = faceMaterials[size_t(f)];
+      mesh.material = ref.material;
+      mesh.hasUV1 = ref.hasTexture;
+      mesh.hasUV2 = ref.hasLightmap;
+      mesh.hasColor = !ref.hasLightmap;
+      auto copy = [&](const bspVertex& from) {
+        modelVertex& vertex = vertices[size_t(next)];
+        setPosition(vertex, from.position[0], from.position[1], from.position[2]);
+        for (int i = 0; i < 3; ++i) vertex.baseNormal[i] = vertex.normal[i] = from.normal[i];
+        vertex.uv1[0] = from.surfaceUV[0];
+        vertex.uv1[1] = from.surfaceUV[1];
+        vertex.uv2[0] = from.lightmapUV[0];
+        vertex.uv2[1] = from.lightmapUV[1];
+        for (int i = 0; i < 4; ++i) vertex.color[i] = ref.hasLightmap ? 1.0f : from.color[i] / 255.0f;
+        return next++;
+      };
+      if (face.type == kBSPPolygon || face.type == kBSPMesh) {
+        const int32_t count = bsp->FaceMeshVertexCount(f);
+        mesh.indices.resize(size_t(count));
+        // Every triangle's winding is turned around.
+        for (int32_t k = 0; k < count; ++k)
+          mesh.indices[size_t(3 * (k / 3) + 2 - k % 3)] =
+              copy(source[size_t(face.firstVertex + meshVerts[size_t(face.firstMeshVertex + k)])]);
+      } else if (face.type == kBSPPatch) {
+        for (int32_t p = 0; p < pieces; ++p) {
+          const bspBezier& piece = beziers[patch + size_t(p)];
+          const int32_t side = piece.level + 1;
+          for (int32_t t = 0; t < piece.level; ++t)
+            for (int32_t u = 0; u < piece.level; ++u)
+              for (int32_t corner : {side * t + u, side * (t + 1) + u, side * t + u + 1, side * (t + 1) + u,
+                                     side * (t + 1) + u + 1, side * t + u + 1})
+                mesh.indices.push_back(copy(piece.vertices[corner]));
+        }
+      }
+    }
+    // Unconverted patch faces move on too, to stay in step with the pieces.
+    patch += size_t(pieces);
+  }
+  return 1;
 }
 
 // --- Model* routines -------------------------------------------------------------------

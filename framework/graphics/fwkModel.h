@@ -20,12 +20,14 @@
 // textures, and the texture manager, freed last, reports what is left.
 //
 // Loaders (TModel::Open) pick a reader by extension: pictures become one
-// textured quad per texel of their texture; OBJ files become line strips.
-// Face-animation, MilkShape and level files are named by the dispatch and
-// fail cleanly until their readers exist.
+// textured quad per texel of their texture; OBJ files become line strips;
+// face-animation files one mesh of the base pose (fwkVertexAnimator);
+// MilkShape files one mesh per group (fwkModelMS3D); levels one mesh per
+// face (fwkBSP). A model keeps its level reader and face animator.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -82,9 +84,12 @@ struct modelPolygon {
   modelPolygonCorner corners[3];
 };
 
+class TBSP;
+class TVertexAnimator;
+
 class TModel : public TUtilBase {
  public:
-  TModel() = default;
+  TModel();
   ~TModel() override;
 
   void Clear();
@@ -122,6 +127,8 @@ class TModel : public TUtilBase {
   int32_t meshesDrawn = 0;
   int32_t rotation = 0;  // whole degrees about z
   vector3 position{0, 0, 0};
+  std::unique_ptr<TBSP> bsp;                    // made by the level loader
+  std::unique_ptr<TVertexAnimator> faceAnimator;  // made by the face loader
   vector4 color{1, 1, 1, 1};
 
  private:

@@ -25,19 +25,10 @@ std::string extension = "BMP";
 bool throughRawFile = false;
 TestFolder* folder = nullptr;
 
-std::string upper(std::string text) {
-  for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  if (const char* fromEnvironment = std::getenv("PALLWICK_FUZZ_EXT")) extension = fromEnvironment;
-  for (int i = 1; i < *argc; ++i)
-    if (std::strncmp((*argv)[i], "-ext=", 5) == 0) extension = (*argv)[i] + 5;
-  extension = upper(extension);
-  if (!extension.empty() && extension[0] == '.') extension.erase(0, 1);
+  extension = FuzzExtension(*argc, *argv, extension);
   const std::string name = "f." + extension;
   if (!ImageIsSupported(name) || extension == "AVI") {
     std::fprintf(stderr, "fuzz_image: unsupported extension \"%s\"\n", extension.c_str());

@@ -1,9 +1,8 @@
 // Writes the seed corpus of the fuzz targets: small valid files of every
 // format, made by the same writers the readers' tests use, one folder per
 // extension (BMP, TGA, ICO, CUR, ANI, PCX, GIF, JPG, DLL, EXE, MAT, SHEET, PTH,
-// TILEMAP) under the
-// folder given as the only argument. Seeds are made afresh for every run, so
-// no binary file lives in the repository.
+// TILEMAP, MS3D, BSP, FAC) under the folder given as the only argument. Seeds
+// are made afresh for every run, so no binary file lives in the repository.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include "jpgTestEncoder.h"
 #include "spriteSheetWriter.h"
 #include "pthWriter.h"
+#include "modelFormatWriters.h"
 #include "testSupport.h"
 
 namespace fs = std::filesystem;
@@ -305,6 +305,50 @@ void tileMaps() {
        "[entity 2]\r\nposition=1,2\r\n"
        "[Legend]\r\nauthor=someone\r\n[Old map notes]\r\nx=1\r\n");
   seed("TILEMAP", "small.map", "[tiles]\r\n1=,A\r\n[map 1]\r\nname=L\r\nrow 1=1\r\n");
+void models() {
+  Ms3dSpec triangle = Ms3dTriangle();
+  seed("MS3D", "triangle.ms3d", Ms3dBuild(triangle));
+  Ms3dSpec rigged = Ms3dTriangle();
+  rigged.vertices[0].bone = 0;
+  Ms3dMaterialSpec material;
+  material.texture = "t.tga";
+  rigged.materials = {material};
+  rigged.groups[0].material = 0;
+  rigged.joints = {{"root", "", {0, 0, 0}, {0, 0, 0}, {{0, {0, 0, 0}}, {1, {0, 0, 1}}}, {{0.5f, {1, 0, 0}}}},
+                   {"arm", "root", {0.1f, 0, 0}, {1, 0, 0}, {{0.25f, {0, 1, 0}}}, {}}};
+  ByteWriter extras;
+  extras.i32(2);
+  for (int v = 0; v < 3; ++v) extras.bytes(std::string(10, '\x01'));
+  extras.i32(1).bytes(std::string(24, '\0')).i32(1).f32(1).i32(0).f32(0.5f);
+  rigged.tail = Ms3dCommentBlock(1, {{"group"}, {}, {"joint"}, {"model"}}) + extras.data();
+  seed("MS3D", "rigged.ms3d", Ms3dBuild(rigged));
+
+  BspSpec level;
+  level.textures = {"textures/base/floor"};
+  level.vertices = {BspVertex(0, 0, 0), BspVertex(64, 0, 0), BspVertex(64, 64, 0, 40), BspVertex(0, 64, 0)};
+  for (int i = 0; i < 9; ++i) level.vertices.push_back(BspVertex(float(i % 3) * 8, float(i / 3) * 8, 1));
+  level.meshVerts = {0, 1, 2, 0, 2, 3};
+  level.faces = {BspPolygon(0, 0, 0, 6, 0), BspPatch(0, 4, 3, 3)};
+  level.lightmaps = {std::string(size_t(TBSP::kLightmapBytes), '\x20')};
+  level.models = {{{0, 0, 0}, {128, 128, 256}, 0, 2, 0, 0}};
+  level.lightVolumes = 4;
+  ByteWriter visibility;
+  visibility.i32(2).i32(2).bytes("abcd");
+  level.visibility = visibility.data();
+  seed("BSP", "square.bsp", BspBuild(level));
+
+  FacSpec face;
+  face.nv = 3;
+  face.ni = 3;
+  face.indices = {0, 1, 2};
+  face.base = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  FacFrameSpec pose;
+  pose.time = 5000000;
+  pose.vertices = face.base;
+  FacFrameSpec features;
+  features.type = 2;
+  face.frames = {pose, features};
+  seed("FAC", "face.fac", FacBuild(face));
 }
 
 }  // namespace
@@ -326,6 +370,7 @@ int main(int argc, char** argv) {
   sheets();
   pathTrees();
   tileMaps();
+  models();
   std::printf("fuzz_seeds: %d files in %s\n", written, root.string().c_str());
   return 0;
 }

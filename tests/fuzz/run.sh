@@ -7,7 +7,7 @@
 #   tests/fuzz/run.sh [seconds per target]      (default 5)
 #
 # Environment: PALLWICK_FUZZ_BUILD (build folder, default build/fuzz),
-# PALLWICK_FUZZ_TARGETS (space-separated subset, e.g. "BMP GIF MAT").
+# PALLWICK_FUZZ_TARGETS (space-separated subset, e.g. "BMP GIF MAT BSP").
 # Seeds: the writers of the tests (fuzz_seeds) and the real-tool fixtures.
 # The corpus grows in <build>/corpus/<EXT> between runs; new crash inputs
 # land in <build>/artifacts/.
@@ -15,13 +15,13 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds="${1:-5}"
 build="${PALLWICK_FUZZ_BUILD:-build/fuzz}"
-targets="${PALLWICK_FUZZ_TARGETS:-BMP TGA ICO CUR ANI PCX GIF JPG DLL EXE MAT SHEET PTH TILEMAP}"
+targets="${PALLWICK_FUZZ_TARGETS:-BMP TGA ICO CUR ANI PCX GIF JPG DLL EXE MAT SHEET PTH TILEMAP MS3D BSP FAC}"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_CXX_FLAGS=-Wno-unknown-warning-option \
   -DPALLWICK_FUZZ=ON -DPALLWICK_SANITIZE=ON -DPALLWICK_TESTS=OFF >/dev/null
-cmake --build "$build" --target fuzz_image fuzz_mat fuzz_sheet fuzz_path fuzz_tilemap fuzz_seeds
+cmake --build "$build" --target fuzz_image fuzz_mat fuzz_sheet fuzz_path fuzz_tilemap fuzz_model fuzz_seeds
 
 seeds="$build/seeds"
 rm -rf "$seeds"
@@ -33,6 +33,12 @@ for ext in BMP TGA ICO CUR PCX GIF JPG DLL; do
   for file in tests/fixtures/images/*."$ext"; do cp "$file" "$seeds/$ext/"; done
 done
 shopt -u nullglob nocaseglob
+# The real model files of the sample packages (setup.sh installs them): the
+# MilkShape samples, and two levels from the game's level archive.
+mkdir -p "$seeds/MS3D" "$seeds/BSP"
+cp /usr/share/assimp/models/MS3D/*.ms3d "$seeds/MS3D/" 2>/dev/null || echo "no MilkShape samples"
+unzip -o -j -qq /usr/share/games/openarena/baseoa/pak1-maps.pk3 maps/oa_ctf2.bsp maps/q3dm6ish.bsp \
+  -d "$seeds/BSP" 2>/dev/null || echo "no level archive"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
@@ -51,6 +57,8 @@ for ext in $targets; do
     command=("$build/tests/fuzz/fuzz_path")
   elif [ "$ext" = TILEMAP ]; then
     command=("$build/tests/fuzz/fuzz_tilemap")
+  elif [ "$ext" = MS3D ] || [ "$ext" = BSP ] || [ "$ext" = FAC ]; then
+    command=("$build/tests/fuzz/fuzz_model" "-ext=$ext")
   else
     command=("$build/tests/fuzz/fuzz_image" "-ext=$ext")
   fi

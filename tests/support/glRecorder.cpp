@@ -1,5 +1,8 @@
 #include "glRecorder.h"
 
+#include <functional>
+#include <string_view>
+
 #include "fwkGL.h"
 
 GLRecorder* GLRecorder::active = nullptr;
@@ -31,8 +34,13 @@ void bindTexture(GLenum, GLuint name) {
   note("BindTexture " + std::to_string(name));
 }
 void texParameteri(GLenum, GLenum, GLint) { note("TexParameteri"); }
-void texImage2D(GLenum, GLint, GLint, GLsizei w, GLsizei h, GLint, GLenum, GLenum, const void*) {
+void texImage2D(GLenum, GLint, GLint, GLsizei w, GLsizei h, GLint, GLenum format, GLenum, const void* pixels) {
   note("TexImage2D " + std::to_string(w) + "x" + std::to_string(h));
+  if (pixels && w > 0 && h > 0) {
+    const size_t bytes = size_t(w) * size_t(h) * (format == GL_RGB ? 3 : 4);
+    rec().uploads.push_back(
+        {rec().bound, w, h, std::hash<std::string_view>()(std::string_view(static_cast<const char*>(pixels), bytes))});
+  }
 }
 void enable(GLenum cap) {
   if (cap == GL_TEXTURE_2D) rec().texturing = true;

@@ -34,6 +34,14 @@ class GLRecorder {
   std::deque<GLenum> errors;       // answered by GetError, then GL_NO_ERROR
   std::set<GLuint> textures;       // live texture names
   std::set<GLuint> lists;          // live display lists
+  // One entry per upload of pixels (glTexImage2D with data): the texture
+  // bound, its size and a digest of the bytes.
+  struct Upload {
+    GLuint texture = 0;
+    GLsizei width = 0, height = 0;
+    size_t digest = 0;
+  };
+  std::vector<Upload> uploads;
   GLuint bound = 0;
   bool texturing = false;
   bool colorArray = false;

@@ -1,5 +1,6 @@
 #include "testSupport.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -129,4 +130,14 @@ std::string MatBuild(int32_t width, int32_t height, const std::vector<std::pair<
   for (const auto& [color, name] : entries) out.u32(color).u8(static_cast<uint8_t>(name.size())).bytes(name);
   for (const auto& [length, index] : runs) out.u16(length).u8(index);
   return out.data();
+}
+
+std::string FuzzExtension(int argc, char** argv, const std::string& fallback) {
+  std::string extension = fallback;
+  if (const char* fromEnvironment = std::getenv("PALLWICK_FUZZ_EXT")) extension = fromEnvironment;
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "-ext=", 5) == 0) extension = argv[i] + 5;
+  for (char& c : extension) c = char(std::toupper(static_cast<unsigned char>(c)));
+  if (!extension.empty() && extension[0] == '.') extension.erase(0, 1);
+  return extension;
 }

@@ -73,3 +73,7 @@ std::string MatBuild(int32_t width, int32_t height, const std::vector<std::pair<
                      const std::vector<std::pair<uint16_t, uint8_t>>& runs);
 
 std::string FileText(const std::string& path);
+
+// The extension a fuzz target is run for: "-ext=EXT" among the arguments,
+// else PALLWICK_FUZZ_EXT, else the fallback; upper-cased, without a ".".
+std::string FuzzExtension(int argc, char** argv, const std::string& fallback);
