@@ -305,6 +305,8 @@ void tileMaps() {
        "[entity 2]\r\nposition=1,2\r\n"
        "[Legend]\r\nauthor=someone\r\n[Old map notes]\r\nx=1\r\n");
   seed("TILEMAP", "small.map", "[tiles]\r\n1=,A\r\n[map 1]\r\nname=L\r\nrow 1=1\r\n");
+}
+
 void models() {
   Ms3dSpec triangle = Ms3dTriangle();
   seed("MS3D", "triangle.ms3d", Ms3dBuild(triangle));
