@@ -1,6 +1,8 @@
 // Decoding speed of the GIF and JPEG readers against the system's libjpeg
 // and giflib on the same 1280 x 720 files:
 //   build/bench/imageCodecBench
+// and the instructions per pixel, which repeat from run to run:
+//   bench/jpegInstructions.sh [build folder]
 // The files are made here: the JPEGs (4:2:0 and 4:4:4, quality 85) by the
 // tests' baseline encoder, the GIF by the program's own writer. Our readers
 // take them from memory files; giflib reads the GIF from a temporary file. The system
@@ -124,6 +126,30 @@ const libjpeg& Jpeg() {
 jmp_buf jpegFailure;
 void JpegError(j_common_ptr) { longjmp(jpegFailure, 1); }
 
+// One decoding of a file into RGB rows; false when the library fails.
+bool SystemJpegDecodeOnce(const libjpeg& jpeg, const std::string& file, std::vector<uint8_t>& pixels) {
+  jpeg_decompress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg.stdError(&errors);
+  errors.error_exit = JpegError;
+  if (setjmp(jpegFailure)) {
+    jpeg.destroy(&info);
+    return false;
+  }
+  jpeg.create(&info, JPEG_LIB_VERSION, sizeof info);
+  jpeg.memorySource(&info, reinterpret_cast<const unsigned char*>(file.data()), file.size());
+  jpeg.readHeader(&info, TRUE);
+  info.dct_method = JDCT_ISLOW;
+  jpeg.start(&info);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = pixels.data() + size_t(info.output_scanline) * info.output_width * 3;
+    jpeg.readLines(&info, &row, 1);
+  }
+  jpeg.finish(&info);
+  jpeg.destroy(&info);
+  return true;
+}
+
 void SystemJpegDecode(benchmark::State& state, bool subsampled) {
   const libjpeg& jpeg = Jpeg();
   if (!jpeg.ready()) {
@@ -133,28 +159,28 @@ void SystemJpegDecode(benchmark::State& state, bool subsampled) {
   const std::string& file = subsampled ? Files().jpg420 : Files().jpg444;
   std::vector<uint8_t> pixels(1280 * 720 * 3);
   for (auto _ : state) {
-    jpeg_decompress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg.stdError(&errors);
-    errors.error_exit = JpegError;
-    if (setjmp(jpegFailure)) {
-      jpeg.destroy(&info);
+    if (!SystemJpegDecodeOnce(jpeg, file, pixels)) {
       state.SkipWithError("libjpeg failed");
       return;
     }
-    jpeg.create(&info, JPEG_LIB_VERSION, sizeof info);
-    jpeg.memorySource(&info, reinterpret_cast<const unsigned char*>(file.data()), file.size());
-    jpeg.readHeader(&info, TRUE);
-    info.dct_method = JDCT_ISLOW;
-    jpeg.start(&info);
-    while (info.output_scanline < info.output_height) {
-      JSAMPROW row = pixels.data() + size_t(info.output_scanline) * info.output_width * 3;
-      jpeg.readLines(&info, &row, 1);
-    }
-    jpeg.finish(&info);
-    jpeg.destroy(&info);
     benchmark::DoNotOptimize(pixels.data());
   }
+}
+
+// One decoding for an instruction count (bench/jpegInstructions.sh runs it
+// under callgrind, counting only inside this function): "ours420",
+// "ours444", "system420" or "system444". The files are made before it.
+__attribute__((noinline)) bool CountedDecode(const std::string& which, std::vector<uint8_t>& pixels) {
+  if (which == "ours420" || which == "ours444") {
+    imageData* list = nullptr;
+    ImageOpen(which == "ours420" ? "bench420.jpg" : "bench444.jpg", list);
+    bool decoded = list && list->loaded;
+    ImageFree(list);
+    return decoded;
+  }
+  if (which == "system420" || which == "system444")
+    return Jpeg().ready() && SystemJpegDecodeOnce(Jpeg(), which == "system420" ? Files().jpg420 : Files().jpg444, pixels);
+  return false;
 }
 
 // --- the system's giflib through dlopen (opaque handles only) -----------------
@@ -208,6 +234,16 @@ BENCHMARK(SystemGifDecode)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   TestFolder folder;
   CoreStart();
+  const std::string once = "--decode-once=";
+  if (argc == 2 && std::string(argv[1]).rfind(once, 0) == 0) {
+    Files();
+    if (Jpeg().ready()) Jpeg();
+    std::vector<uint8_t> pixels(1280 * 720 * 3);
+    bool decoded = CountedDecode(argv[1] + once.size(), pixels);
+    std::remove(Files().gifPath.c_str());
+    CoreStop();
+    return decoded ? 0 : 1;
+  }
   benchmark::Initialize(&argc, argv);
   ratioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

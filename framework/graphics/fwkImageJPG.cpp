@@ -6,30 +6,45 @@
 // kept for the one call; the scan then decodes MCU after MCU: components 1, 2
 // and 3 in this order, each with its h x v blocks, every block entropy-decoded,
 // dequantised, placed through the zig-zag order and inverse-transformed into
-// the component's MCU plane. A component sampled at half the MCU's resolution
-// in a direction has each of its samples repeated twice there. The planes'
-// samples, held to 0..255, then give the pixels through the fixed YCbCr
-// conversion, rounded half to even and clamped; pixels right of or below the
-// image are dropped.
+// the component's MCU plane of 8-bit samples (held to 0..255). The planes then
+// give the pixels: a component sampled at half the MCU's resolution in a
+// direction has each of its samples repeated twice there, and the fixed
+// YCbCr conversion is rounded half to even and clamped; pixels right of or
+// below the image are dropped.
 //
-// The inverse DCT is the separable transform done exactly in integers: an
-// 8 x 8 basis of 15-bit fixed-point cosines (constants, no table is built at
-// run time), a row pass and a column pass in 64 bits, rounded once at the
-// end. It is within a level of the exact transform on every sample. Rows of
-// coefficients that are all zero are skipped.
+// Entropy decoding keeps its bit buffer in locals while a block is decoded
+// and refills it eight bytes at a time where no 0xFF is among them; one
+// look-up of the next ten bits gives the code's length and symbol and, when
+// the magnitude bits fit in the same ten, the coefficient itself. Near a
+// marker or the end of the data it falls back to byte-wise reading, which
+// handles restart markers met inside the data and never invents bits.
+//
+// The inverse DCT is separable and factorised into even and odd halves: a
+// pass over the columns with 16-bit fixed-point cosines, its results rounded
+// to 1/32 and held in 16 bits, then a pass over the rows with 15-bit cosines,
+// rounded once at the end. Coefficients are 16-bit, dequantised values held
+// to +-8191 (real files stay within +-2048). It is well within a level of
+// the exact transform. Two implementations give the same integers: SSE2 for
+// eight columns at once, and plain C++ for other machines, for the rare block
+// whose intermediate values do not fit 16 bits, and for the tests. The
+// colour conversion likewise has an SSE2 form (eight pixels a step, chroma
+// repeated in the same step) and a plain form over the same fixed-point
+// formulas, which give exactly the rounded conversion.
 //
 // Every table index, count and length read from the file is checked against
-// the data held; predictors and products are 64-bit, and a dequantised
-// coefficient is held to +-2^24 (far beyond any real file) so that no sum can
-// overflow. Entropy decoding stops at the end of the data instead of inventing
-// bits. Any error ends decoding at once and leaves the record with its size
-// and the pixels decoded so far, not loaded and not the error picture. The
-// record is marked loaded when the file ends, or the scan finishes, after a
-// baseline frame header was read. Nothing is logged.
+// the data held; predictors are 64-bit. Any error ends decoding at once and
+// leaves the record with its size and the pixels decoded so far, not loaded
+// and not the error picture. The record is marked loaded when the file ends,
+// or the scan finishes, after a baseline frame header was read. Nothing is
+// logged.
 #include "fwkImageJPG.h"
 
 #include <algorithm>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "fwkDataFile.h"
 #include "fwkLog.h"
@@ -39,22 +54,343 @@ namespace {
 
 const char* const kBanner = "fwkImageJPG - Version Alpha.0";
 
-// kBasis[p][k] = C(k) / 2 * cos((2p + 1) k pi / 16) * 2^15, C(0) = 1 / sqrt 2,
-// C(k) = 1 otherwise, rounded: the sample at position p is the sum over k of
-// kBasis[p][k] times the coefficient of frequency k, in each direction.
-constexpr int32_t kBasisShift = 15;
-constexpr int64_t kBasis[8][8] = {
+#if defined(__SSE2__)
+bool plainCode = false;  // the SSE2 forms unless a test asks for the plain ones
+#else
+bool plainCode = true;
+#endif
+
+// --- inverse DCT -------------------------------------------------------------------
+
+// kPass1[p][k] = C(k) / 2 * cos((2p + 1) k pi / 16) * 2^16 and kPass2 the same
+// * 2^15, rounded symmetrically, C(0) = 1 / sqrt 2, C(k) = 1 otherwise: the
+// sample at position p is the sum over k of the entry times the coefficient
+// of frequency k. Positions 4 .. 7 follow from 0 .. 3: position 7 - p sees
+// the even frequencies as p does and the odd ones negated.
+constexpr int32_t kPass1[4][8] = {
+    {23170, 32138, 30274, 27246, 23170, 18205, 12540, 6393},
+    {23170, 27246, 12540, -6393, -23170, -32138, -30274, -18205},
+    {23170, 18205, -12540, -32138, -23170, 6393, 30274, 27246},
+    {23170, 6393, -30274, -18205, 23170, 27246, -12540, -32138},
+};
+constexpr int32_t kPass2[4][8] = {
     {11585, 16069, 15137, 13623, 11585, 9102, 6270, 3196},
     {11585, 13623, 6270, -3196, -11585, -16069, -15137, -9102},
     {11585, 9102, -6270, -16069, -11585, 3196, 15137, 13623},
     {11585, 3196, -15137, -9102, 11585, 13623, -6270, -16069},
-    {11585, -3196, -15137, 9102, 11585, -13623, -6270, 16069},
-    {11585, -9102, -6270, 16069, -11585, -3196, 15137, -13623},
-    {11585, -13623, 6270, 3196, -11585, 16069, -15137, 9102},
-    {11585, -16069, 15137, -13623, 11585, -9102, 6270, -3196},
 };
-constexpr int64_t kRoundingHalf = int64_t(1) << (2 * kBasisShift - 1);
-constexpr int64_t kCoefficientLimit = int64_t(1) << 24;
+// The column pass keeps 5 fraction bits: its sums carry 16, so it rounds by
+// 2^10 and shifts by 11. The row pass halves its even and odd sums apart (so
+// that 16-bit inputs cannot overflow 32 bits), then shifts by 14 + 5.
+constexpr int32_t kFractionBits = 6;
+constexpr int32_t kPass1Shift = 16 - kFractionBits;
+constexpr int32_t kPass1Round = 1 << (kPass1Shift - 1);
+constexpr int32_t kPass2Shift = 14 + kFractionBits;
+constexpr int32_t kPass2Round = 1 << kPass2Shift;  // one half before the halving
+constexpr int32_t kLevelShift = 128 << (kPass2Shift + 1);
+constexpr int32_t kCoefficientHold = 8191;
+
+// One pass of the plain transform over eight values 'stride' apart.
+template <typename T>
+void PlainPass(const T* in, int32_t inStride, int64_t* out, int32_t outStride, const int32_t (&basis)[4][8]) {
+  for (int32_t p = 0; p < 4; ++p) {
+    int64_t even = 0, odd = 0;
+    for (int32_t k = 0; k < 8; k += 2) even += int64_t(basis[p][k]) * in[k * inStride];
+    for (int32_t k = 1; k < 8; k += 2) odd += int64_t(basis[p][k]) * in[k * inStride];
+    out[p * outStride] = even;
+    out[(7 - p) * outStride] = odd;  // the caller combines the halves
+  }
+}
+
+// The transform of a block of 64 dequantised coefficients held to +-8191
+// (natural order), before the level shift, in the integers both forms give.
+void InverseDctPlain(const int16_t in[64], int32_t out[64]) {
+  int64_t columns[64];  // column pass, rounded to 1/32: row y, column u
+  for (int32_t u = 0; u < 8; ++u) {
+    int64_t halves[8];
+    PlainPass(in + u, 8, halves, 1, kPass1);
+    for (int32_t p = 0; p < 4; ++p) {
+      int64_t even = halves[p] + kPass1Round, odd = halves[7 - p];
+      columns[p * 8 + u] = (even + odd) >> kPass1Shift;
+      columns[(7 - p) * 8 + u] = (even - odd) >> kPass1Shift;
+    }
+  }
+  for (int32_t y = 0; y < 8; ++y) {
+    int64_t halves[8];
+    PlainPass(columns + y * 8, 1, halves, 1, kPass2);
+    for (int32_t p = 0; p < 4; ++p) {
+      int64_t even = (halves[p] + kPass2Round) >> 1, odd = halves[7 - p] >> 1;
+      out[y * 8 + p] = int32_t((even + odd) >> kPass2Shift);
+      out[y * 8 + 7 - p] = int32_t((even - odd) >> kPass2Shift);
+    }
+  }
+}
+
+uint8_t Clamp255(int32_t value) { return uint8_t(value < 0 ? 0 : value > 255 ? 255 : value); }
+
+void InverseDctPlainSamples(const int16_t in[64], uint8_t* out, int32_t stride) {
+  int32_t samples[64];
+  InverseDctPlain(in, samples);
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 8; ++x) out[y * stride + x] = Clamp255(samples[y * 8 + x] + 128);
+}
+
+// A block of only a DC value is flat: the same two roundings as above.
+uint8_t FlatSample(int32_t dc) {
+  int64_t column = (int64_t(kPass1[0][0]) * dc + kPass1Round) >> kPass1Shift;
+  int64_t even = (int64_t(kPass2[0][0]) * column + kPass2Round) >> 1;
+  return Clamp255(int32_t(even >> kPass2Shift) + 128);
+}
+
+#if defined(__SSE2__)
+
+// Pairs of 16-bit constants for _mm_madd_epi16 over interleaved inputs.
+inline __m128i Pair(int32_t low, int32_t high) {
+  return _mm_set1_epi32(int32_t(uint32_t(uint16_t(low)) | uint32_t(uint16_t(high)) << 16));
+}
+
+void Transpose(__m128i r[8]) {
+  __m128i t0 = _mm_unpacklo_epi16(r[0], r[1]), t1 = _mm_unpackhi_epi16(r[0], r[1]);
+  __m128i t2 = _mm_unpacklo_epi16(r[2], r[3]), t3 = _mm_unpackhi_epi16(r[2], r[3]);
+  __m128i t4 = _mm_unpacklo_epi16(r[4], r[5]), t5 = _mm_unpackhi_epi16(r[4], r[5]);
+  __m128i t6 = _mm_unpacklo_epi16(r[6], r[7]), t7 = _mm_unpackhi_epi16(r[6], r[7]);
+  __m128i u0 = _mm_unpacklo_epi32(t0, t2), u1 = _mm_unpackhi_epi32(t0, t2);
+  __m128i u2 = _mm_unpacklo_epi32(t1, t3), u3 = _mm_unpackhi_epi32(t1, t3);
+  __m128i u4 = _mm_unpacklo_epi32(t4, t6), u5 = _mm_unpackhi_epi32(t4, t6);
+  __m128i u6 = _mm_unpacklo_epi32(t5, t7), u7 = _mm_unpackhi_epi32(t5, t7);
+  r[0] = _mm_unpacklo_epi64(u0, u4);
+  r[1] = _mm_unpackhi_epi64(u0, u4);
+  r[2] = _mm_unpacklo_epi64(u1, u5);
+  r[3] = _mm_unpackhi_epi64(u1, u5);
+  r[4] = _mm_unpacklo_epi64(u2, u6);
+  r[5] = _mm_unpackhi_epi64(u2, u6);
+  r[6] = _mm_unpacklo_epi64(u3, u7);
+  r[7] = _mm_unpackhi_epi64(u3, u7);
+}
+
+// One pass over eight lanes: x[k] holds frequency k, the result y[p] position
+// p. 'halve' selects the row pass's separate halving of the even and odd sums.
+template <bool halve>
+void Sse2Pass(const __m128i x[8], __m128i y[8], const int32_t (&c)[4][8], int32_t round, int32_t shift) {
+  const __m128i rounding = _mm_set1_epi32(round);
+  const __m128i count = _mm_cvtsi32_si128(shift);
+  const __m128i a04[2] = {_mm_unpacklo_epi16(x[0], x[4]), _mm_unpackhi_epi16(x[0], x[4])};
+  const __m128i a26[2] = {_mm_unpacklo_epi16(x[2], x[6]), _mm_unpackhi_epi16(x[2], x[6])};
+  const __m128i a13[2] = {_mm_unpacklo_epi16(x[1], x[3]), _mm_unpackhi_epi16(x[1], x[3])};
+  const __m128i a57[2] = {_mm_unpacklo_epi16(x[5], x[7]), _mm_unpackhi_epi16(x[5], x[7])};
+  __m128i result[8][2];
+  for (int32_t h = 0; h < 2; ++h) {
+    // Positions 0 and 3 share the frequency-0 and -4 part, 1 and 2 likewise;
+    // the frequency-2 and -6 part of 3 and 2 is that of 0 and 1 negated.
+    __m128i ee0 = _mm_add_epi32(_mm_madd_epi16(a04[h], Pair(c[0][0], c[0][4])), rounding);
+    __m128i ee1 = _mm_add_epi32(_mm_madd_epi16(a04[h], Pair(c[1][0], c[1][4])), rounding);
+    __m128i eo0 = _mm_madd_epi16(a26[h], Pair(c[0][2], c[0][6]));
+    __m128i eo1 = _mm_madd_epi16(a26[h], Pair(c[1][2], c[1][6]));
+    __m128i even[4] = {_mm_add_epi32(ee0, eo0), _mm_add_epi32(ee1, eo1), _mm_sub_epi32(ee1, eo1),
+                       _mm_sub_epi32(ee0, eo0)};
+    for (int32_t p = 0; p < 4; ++p) {
+      __m128i odd = _mm_add_epi32(_mm_madd_epi16(a13[h], Pair(c[p][1], c[p][3])),
+                                  _mm_madd_epi16(a57[h], Pair(c[p][5], c[p][7])));
+      __m128i e = even[p];
+      if (halve) {
+        e = _mm_srai_epi32(e, 1);
+        odd = _mm_srai_epi32(odd, 1);
+      }
+      result[p][h] = _mm_sra_epi32(_mm_add_epi32(e, odd), count);
+      result[7 - p][h] = _mm_sra_epi32(_mm_sub_epi32(e, odd), count);
+    }
+  }
+  for (int32_t p = 0; p < 8; ++p) y[p] = _mm_packs_epi32(result[p][0], result[p][1]);
+}
+
+// The SSE2 transform into 8-bit samples; false when a column-pass value does
+// not fit 16 bits (it would have been held at the end of the range), and
+// the plain form must do the block.
+bool InverseDctSse2(const int16_t in[64], uint8_t* out, int32_t stride) {
+  __m128i x[8], y[8];
+  for (int32_t i = 0; i < 8; ++i) x[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(in + 8 * i));
+  Sse2Pass<false>(x, y, kPass1, kPass1Round, kPass1Shift);
+  __m128i high = _mm_max_epi16(_mm_max_epi16(_mm_max_epi16(y[0], y[1]), _mm_max_epi16(y[2], y[3])),
+                               _mm_max_epi16(_mm_max_epi16(y[4], y[5]), _mm_max_epi16(y[6], y[7])));
+  __m128i low = _mm_min_epi16(_mm_min_epi16(_mm_min_epi16(y[0], y[1]), _mm_min_epi16(y[2], y[3])),
+                              _mm_min_epi16(_mm_min_epi16(y[4], y[5]), _mm_min_epi16(y[6], y[7])));
+  __m128i held = _mm_or_si128(_mm_cmpeq_epi16(high, _mm_set1_epi16(32767)),
+                              _mm_cmpeq_epi16(low, _mm_set1_epi16(-32768)));
+  if (_mm_movemask_epi8(held)) return false;
+  Transpose(y);
+  Sse2Pass<true>(y, x, kPass2, kPass2Round + kLevelShift, kPass2Shift);
+  Transpose(x);
+  for (int32_t i = 0; i < 8; i += 2) {
+    __m128i bytes = _mm_packus_epi16(x[i], x[i + 1]);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i * stride), bytes);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (i + 1) * stride), _mm_unpackhi_epi64(bytes, bytes));
+  }
+  return true;
+}
+
+#endif
+
+// --- colour conversion ----------------------------------------------------------
+
+// R = Y + 1.402 (Cr - 128), G = Y - 0.34414 (Cb - 128) - 0.71414 (Cr - 128),
+// B = Y + 1.772 (Cb - 128), rounded half to even and clamped. With samples
+// 0..255 the parts added to Y are these fixed-point sums, each equal to the
+// exact part rounded (found by search and checked over every input by the
+// tests); an exact half rounds up here and is made even afterwards. Only Cb
+// 3 and 253 give halves in B, and only (Cb, Cr) = (78, 178) and (178, 78) in G.
+constexpr int32_t kRedScale = 5743, kRedRound = 2034;     // >> 12
+constexpr int32_t kBlueScale = 7258, kBlueRound = 2066;   // >> 12
+constexpr int32_t kGreenCb = -360857, kGreenCr = -748830; // >> 20
+constexpr int32_t kGreenRound = 524298;
+constexpr int32_t kColourShift = 12, kGreenShift = 20;
+// The green sums split for 16-bit multipliers: scale = high * 2^10 + low.
+constexpr int32_t kGreenCbHigh = -353, kGreenCbLow = 615, kGreenCrHigh = -732, kGreenCrLow = 738;
+static_assert(kGreenCbHigh * 1024 + kGreenCbLow == kGreenCb && kGreenCrHigh * 1024 + kGreenCrLow == kGreenCr);
+
+// The parts of one chroma pair added to Y, and whether they are exact halves.
+struct jpgChroma {
+  int32_t red, green, blue;
+  bool greenHalf, blueHalf;
+};
+
+jpgChroma ChromaParts(int32_t cb, int32_t cr) {
+  const int32_t b = cb - 128, r = cr - 128;
+  jpgChroma parts;
+  parts.red = (kRedScale * r + kRedRound) >> kColourShift;
+  parts.blue = (kBlueScale * b + kBlueRound) >> kColourShift;
+  parts.green = (kGreenCb * b + kGreenCr * r + kGreenRound) >> kGreenShift;
+  parts.blueHalf = b == 125 || b == -125;
+  parts.greenHalf = (b == 50 && r == -50) || (b == -50 && r == 50);
+  return parts;
+}
+
+uint32_t PixelOf(int32_t luma, const jpgChroma& parts) {
+  int32_t red = luma + parts.red;
+  int32_t green = luma + parts.green;
+  green -= parts.greenHalf & (green & 1);
+  int32_t blue = luma + parts.blue;
+  blue -= parts.blueHalf & (blue & 1);
+  return uint32_t(Clamp255(red)) << 16 | uint32_t(Clamp255(green)) << 8 | Clamp255(blue);
+}
+
+// Where the samples of one component lie in the MCU planes.
+struct jpgPlaneView {
+  const uint8_t* samples;  // 16 samples a line
+  int32_t shiftX, shiftY;  // 1 where the component is sampled at half the MCU's resolution
+};
+
+// One MCU of samples into pixels, every component read through its shifts.
+void StorePlain(const jpgPlaneView (&views)[3], int32_t columns, int32_t lines, uint32_t* out, size_t width) {
+  for (int32_t y = 0; y < lines; ++y, out += width) {
+    const uint8_t* lineY = views[0].samples + (y >> views[0].shiftY) * 16;
+    const uint8_t* lineCb = views[1].samples + (y >> views[1].shiftY) * 16;
+    const uint8_t* lineCr = views[2].samples + (y >> views[2].shiftY) * 16;
+    for (int32_t x = 0; x < columns; ++x)
+      out[x] = PixelOf(lineY[x >> views[0].shiftX],
+                       ChromaParts(lineCb[x >> views[1].shiftX], lineCr[x >> views[2].shiftX]));
+  }
+}
+
+#if defined(__SSE2__)
+
+// The parts of eight chroma pairs (16-bit lanes), as ChromaParts.
+struct jpgChroma8 {
+  __m128i red, green, blue, greenHalf, blueHalf;
+};
+
+jpgChroma8 ChromaParts8(__m128i cb8, __m128i cr8) {
+  const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi16(128), one = _mm_set1_epi16(1);
+  const __m128i b = _mm_sub_epi16(_mm_unpacklo_epi8(cb8, zero), bias);
+  const __m128i r = _mm_sub_epi16(_mm_unpacklo_epi8(cr8, zero), bias);
+  auto scaled = [&](__m128i d, int32_t scale, int32_t round) {
+    const __m128i factors = Pair(scale, round);
+    __m128i low = _mm_madd_epi16(_mm_unpacklo_epi16(d, one), factors);
+    __m128i high = _mm_madd_epi16(_mm_unpackhi_epi16(d, one), factors);
+    return _mm_packs_epi32(_mm_srai_epi32(low, kColourShift), _mm_srai_epi32(high, kColourShift));
+  };
+  jpgChroma8 parts;
+  parts.red = scaled(r, kRedScale, kRedRound);
+  parts.blue = scaled(b, kBlueScale, kBlueRound);
+  const __m128i highFactors = Pair(kGreenCbHigh, kGreenCrHigh), lowFactors = Pair(kGreenCbLow, kGreenCrLow);
+  const __m128i round = _mm_set1_epi32(kGreenRound);
+  __m128i green[2];
+  for (int32_t h = 0; h < 2; ++h) {
+    __m128i pairs = h ? _mm_unpackhi_epi16(b, r) : _mm_unpacklo_epi16(b, r);
+    __m128i sum = _mm_slli_epi32(_mm_madd_epi16(pairs, highFactors), 10);
+    sum = _mm_add_epi32(_mm_add_epi32(sum, _mm_madd_epi16(pairs, lowFactors)), round);
+    green[h] = _mm_srai_epi32(sum, kGreenShift);
+  }
+  parts.green = _mm_packs_epi32(green[0], green[1]);
+  const __m128i b125 = _mm_set1_epi16(125), b50 = _mm_set1_epi16(50);
+  parts.blueHalf = _mm_or_si128(_mm_cmpeq_epi16(b, b125), _mm_cmpeq_epi16(b, _mm_sub_epi16(zero, b125)));
+  __m128i opposite = _mm_cmpeq_epi16(_mm_add_epi16(b, r), zero);
+  parts.greenHalf = _mm_and_si128(opposite, _mm_or_si128(_mm_cmpeq_epi16(b, b50),
+                                                          _mm_cmpeq_epi16(b, _mm_sub_epi16(zero, b50))));
+  parts.blueHalf = _mm_and_si128(parts.blueHalf, one);
+  parts.greenHalf = _mm_and_si128(parts.greenHalf, one);
+  return parts;
+}
+
+// Eight pixels of 8 luma samples and their chroma parts.
+inline void Pixels8(__m128i luma8, const jpgChroma8& parts, uint32_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i luma = _mm_unpacklo_epi8(luma8, zero);
+  __m128i red = _mm_add_epi16(luma, parts.red);
+  __m128i green = _mm_add_epi16(luma, parts.green);
+  green = _mm_sub_epi16(green, _mm_and_si128(parts.greenHalf, green));
+  __m128i blue = _mm_add_epi16(luma, parts.blue);
+  blue = _mm_sub_epi16(blue, _mm_and_si128(parts.blueHalf, blue));
+  const __m128i red8 = _mm_packus_epi16(red, red);
+  const __m128i blueGreen = _mm_unpacklo_epi8(_mm_packus_epi16(blue, blue), _mm_packus_epi16(green, green));
+  const __m128i red0 = _mm_unpacklo_epi8(red8, zero);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(blueGreen, red0));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi16(blueGreen, red0));
+}
+
+// The parts for the 8 pixels of group j of a line, from the line's chroma
+// groups (8 pairs each): at half horizontal resolution each pair serves two
+// pixels.
+inline jpgChroma8 GroupParts(const jpgChroma8* line, int32_t j, int32_t shiftX) {
+  if (!shiftX) return line[j];
+  const jpgChroma8& c = line[j >> 1];
+  auto twice = [&](__m128i v) { return (j & 1) ? _mm_unpackhi_epi16(v, v) : _mm_unpacklo_epi16(v, v); };
+  return {twice(c.red), twice(c.green), twice(c.blue), twice(c.greenHalf), twice(c.blueHalf)};
+}
+
+// One MCU of samples into pixels where luma is at the MCU's resolution and
+// both chroma components are sampled alike. The chroma parts of a line are
+// worked out once for every line that repeats it.
+void StoreSse2(const jpgPlaneView (&views)[3], int32_t mcuWidth, int32_t columns, int32_t lines, uint32_t* out,
+               size_t width) {
+  const int32_t shiftX = views[1].shiftX, shiftY = views[1].shiftY;
+  const int32_t groups = (columns + 7) >> 3;
+  const int32_t chromaGroups = ((mcuWidth >> shiftX) + 7) >> 3;
+  jpgChroma8 line[2];
+  for (int32_t y = 0; y < lines; ++y, out += width) {
+    if (!(y & shiftY)) {
+      const uint8_t* cb = views[1].samples + (y >> shiftY) * 16;
+      const uint8_t* cr = views[2].samples + (y >> shiftY) * 16;
+      for (int32_t g = 0; g < chromaGroups; ++g)
+        line[g] = ChromaParts8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + 8 * g)),
+                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + 8 * g)));
+    }
+    const uint8_t* luma = views[0].samples + y * 16;
+    for (int32_t j = 0; j < groups; ++j) {
+      const __m128i luma8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(luma + 8 * j));
+      if (8 * j + 8 <= columns) {
+        Pixels8(luma8, GroupParts(line, j, shiftX), out + 8 * j);
+      } else {
+        uint32_t rest[8];
+        Pixels8(luma8, GroupParts(line, j, shiftX), rest);
+        std::memcpy(out + 8 * j, rest, sizeof(uint32_t) * size_t(columns - 8 * j));
+      }
+    }
+  }
+}
+
+#endif
+
+// --- the decoder -----------------------------------------------------------------
 
 // Zig-zag index -> natural position (row * 8 + column).
 constexpr uint8_t kZigZag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
@@ -73,17 +409,23 @@ constexpr uint8_t kSOS = 0xDA;
 constexpr uint8_t kDQT = 0xDB;
 constexpr uint8_t kDRI = 0xDD;
 
-constexpr int32_t kFastBits = 9;
+// The look-up of the next kLookBits bits. An entry of 0: the code is longer
+// (or no code starts so). Otherwise bits 0-4 are the bits to take, 5-9 the
+// code's length, 10-17 the symbol; bit 18 set means the magnitude bits were
+// in the same bits too and bits 19-31 hold the coefficient (signed).
+constexpr int32_t kLookBits = 10;
+constexpr int32_t kEntryResolved = 1 << 18;
+// The fast path wants this many bits at hand: a code and its magnitude.
+constexpr int32_t kBitsWanted = 32;
 
 // A Huffman table in canonical form: for each code length the largest code
-// and the offset from a code to its symbol, plus a look-up of the codes up
-// to kFastBits long.
+// and the offset from a code to its symbol, plus the look-up.
 struct jpgHuffman {
   bool defined = false;
-  int32_t maxCode[17];
+  int32_t maxCode[18];
   int32_t symbolOffset[17];
   uint8_t symbols[256];
-  uint16_t fast[1 << kFastBits];  // (length << 8) | symbol, 0 when longer
+  int32_t look[1 << kLookBits];
 };
 
 struct jpgComponent {
@@ -96,32 +438,57 @@ struct jpgComponent {
 
 enum class jpgStatus { ok, finished, ended, failed };
 
+int32_t LookEntry(int32_t length, int32_t symbol, int32_t size, int32_t rest, bool resolve) {
+  // 'rest' holds the kLookBits - length bits after the code.
+  int32_t entry = length | length << 5 | symbol << 10;
+  if (resolve && length + size <= kLookBits) {
+    int32_t magnitude = size ? (rest >> (kLookBits - length - size)) & ((1 << size) - 1) : 0;
+    int32_t value = ImageJPGExtend(size, magnitude);
+    entry = int32_t(uint32_t(length + size) | uint32_t(length) << 5 | uint32_t(symbol) << 10 |
+                    uint32_t(kEntryResolved) | uint32_t(value) << 19);
+  }
+  return entry;
+}
+
 // Builds the canonical code. Codes are handed out in order of length; a code
 // of all one bits means the code space is used up, which a valid table never
-// reaches.
-bool BuildHuffman(jpgHuffman& table, const uint8_t counts[16], const uint8_t* symbols, int32_t total) {
+// reaches. DC symbols are magnitude sizes; an AC symbol's low nibble is.
+bool BuildHuffman(jpgHuffman& table, const uint8_t counts[16], const uint8_t* symbols, int32_t total, bool ac) {
   std::memcpy(table.symbols, symbols, size_t(total));
-  std::memset(table.fast, 0, sizeof table.fast);
+  std::memset(table.look, 0, sizeof table.look);
   int32_t code = 0, index = 0;
   for (int32_t length = 1; length <= 16; ++length) {
     int32_t count = counts[length - 1];
     table.symbolOffset[length] = index - code;
     table.maxCode[length] = count ? code + count - 1 : -1;
     for (int32_t i = 0; i < count; ++i, ++code, ++index) {
-      if (length <= kFastBits) {
-        int32_t shift = kFastBits - length;
+      if (length <= kLookBits) {
+        const int32_t symbol = table.symbols[index];
+        const int32_t size = ac ? symbol & 15 : symbol;
+        // AC symbols without magnitude bits (end of block, runs of zeros)
+        // and DC sizes above 15 keep their own handling.
+        const bool resolve = ac ? size != 0 : size <= 15;
+        const int32_t shift = kLookBits - length;
         for (int32_t fill = 0; fill < (1 << shift); ++fill)
-          table.fast[(code << shift) | fill] = uint16_t((length << 8) | table.symbols[index]);
+          table.look[(code << shift) | fill] = LookEntry(length, symbol, size, fill, resolve);
       }
       if (code == (1 << length) - 1) return false;
     }
     code <<= 1;
   }
+  table.maxCode[17] = 0x7FFFFFFF;  // stops the search past 16
   table.defined = true;
   return true;
 }
 
-uint32_t Clamp255(int64_t value) { return uint32_t(value < 0 ? 0 : value > 255 ? 255 : value); }
+// The bit buffer while a block is decoded: bits from the most significant
+// end of 'bits', 'count' of them valid. Bits below those are either zero or
+// the data that follows, never anything else.
+struct jpgBits {
+  uint64_t bits;
+  int32_t count;
+  size_t position;
+};
 
 class jpgDecoder {
  public:
@@ -137,7 +504,7 @@ class jpgDecoder {
   bool readQuantisation(size_t at, size_t end);
   jpgStatus readScan(size_t at, size_t end);
 
-  // --- entropy-coded data ---
+  // --- entropy-coded data, byte-wise near markers and the end ---
   void fill();
   jpgStatus pendingMarker();
   jpgStatus bit(int32_t& value);
@@ -145,7 +512,11 @@ class jpgDecoder {
   jpgStatus symbol(const jpgHuffman& table, int32_t& value);
   jpgStatus restartDue();
   void restart();
-  jpgStatus decodeBlock(jpgComponent& component, int32_t* plane, int32_t stride);
+
+  // --- entropy-coded data, the fast path ---
+  void refill(jpgBits& b) const;
+  jpgStatus decodeBlock(jpgComponent& component, int16_t block[64], bool& flat);
+  void inverseDct(const int16_t block[64], bool flat, uint8_t* out);
   void storePixels(int32_t mcuX, int32_t mcuY);
 
   const uint8_t* data_;
@@ -166,7 +537,7 @@ class jpgDecoder {
   bool markerAhead_ = false;  // a marker other than 0xFF 0x00 at position_
   int32_t mcusSinceRestart_ = 0;
   int32_t hMax_ = 1, vMax_ = 1;
-  int32_t planes_[3][16 * 16];
+  alignas(16) uint8_t planes_[3][16 * 16];
 };
 
 // --- markers -------------------------------------------------------------------
@@ -251,7 +622,7 @@ bool jpgDecoder::readHuffman(size_t at, size_t end) {
     if (total > 256 || end - at < size_t(total)) return false;
     jpgHuffman& table = kind ? acTables_[id] : dcTables_[id];
     if (table.defined) return false;  // tables are not redefined
-    if (!BuildHuffman(table, counts, data_ + at, total)) return false;
+    if (!BuildHuffman(table, counts, data_ + at, total, kind != 0)) return false;
     at += size_t(total);
   }
   return true;
@@ -270,7 +641,7 @@ bool jpgDecoder::readQuantisation(size_t at, size_t end) {
   return true;
 }
 
-// --- entropy-coded data -----------------------------------------------------------
+// --- entropy-coded data, byte-wise ------------------------------------------------
 
 // Loads whole bytes into the accumulator up to a marker or the end of the data.
 void jpgDecoder::fill() {
@@ -289,6 +660,7 @@ void jpgDecoder::fill() {
     } else {
       ++position_;
     }
+    // The bits below the valid ones are zero or these very bits.
     accumulator_ |= uint64_t(byte) << (56 - bitCount_);
     bitCount_ += 8;
   }
@@ -310,6 +682,7 @@ jpgStatus jpgDecoder::pendingMarker() {
     if (code < kRST0 || code > kRST7) return jpgStatus::failed;
     position_ += 2;
     markerAhead_ = false;
+    accumulator_ = 0;
     restart();
     fill();
   }
@@ -348,13 +721,13 @@ jpgStatus jpgDecoder::bits(int32_t count, int32_t& value) {
 
 jpgStatus jpgDecoder::symbol(const jpgHuffman& table, int32_t& value) {
   if (bitCount_ < 16) fill();
-  if (bitCount_ >= kFastBits) {
-    uint16_t entry = table.fast[accumulator_ >> (64 - kFastBits)];
+  if (bitCount_ >= kLookBits) {
+    int32_t entry = table.look[accumulator_ >> (64 - kLookBits)];
     if (entry) {
-      int32_t length = entry >> 8;
+      int32_t length = (entry >> 5) & 31;
       accumulator_ <<= length;
       bitCount_ -= length;
-      value = entry & 0xFF;
+      value = (entry >> 10) & 0xFF;
       return jpgStatus::ok;
     }
   }
@@ -390,139 +763,183 @@ jpgStatus jpgDecoder::restartDue() {
   if (code < kRST0 || code > kRST7) return jpgStatus::failed;
   position_ += 2;
   markerAhead_ = false;
+  accumulator_ = 0;
   restart();
   return jpgStatus::ok;
 }
 
-jpgStatus jpgDecoder::decodeBlock(jpgComponent& component, int32_t* plane, int32_t stride) {
-  int64_t block[64] = {};
-  const uint16_t* quant = quant_[component.quant];
-  uint32_t rows = 0;     // bit v set: row v holds a non-zero coefficient
-  uint32_t columns = 0;  // bit u set: column u holds one
+// --- entropy-coded data, the fast path ----------------------------------------------
 
-  int32_t s, magnitude;
-  jpgStatus status = symbol(dcTables_[component.dc], s);
-  if (status != jpgStatus::ok) return status;
-  if (s > 16) return jpgStatus::failed;
-  if ((status = bits(s, magnitude)) != jpgStatus::ok) return status;
-  component.predictor += ImageJPGExtend(s, magnitude);
-  block[0] = std::clamp<int64_t>(component.predictor * quant[0], -kCoefficientLimit, kCoefficientLimit);
-  if (block[0]) rows = columns = 1;
+// Takes eight bytes at once when none of them is 0xFF; else byte-wise up to
+// a marker or the end (then fewer than kBitsWanted bits may be at hand).
+void jpgDecoder::refill(jpgBits& b) const {
+  if (!markerAhead_ && b.position + 8 <= size_) {
+    uint64_t word;
+    std::memcpy(&word, data_ + b.position, 8);
+    const uint64_t inverted = ~word;
+    if (!((inverted - 0x0101010101010101ull) & ~inverted & 0x8080808080808080ull)) {
+#if defined(__GNUC__)
+      word = __builtin_bswap64(word);
+#else
+      word = (word >> 56) | ((word >> 40) & 0xFF00) | ((word >> 24) & 0xFF0000) | ((word >> 8) & 0xFF000000) |
+             ((word << 8) & 0xFF00000000ull) | ((word << 24) & 0xFF0000000000ull) |
+             ((word << 40) & 0xFF000000000000ull) | (word << 56);
+#endif
+      b.bits |= word >> b.count;
+      const int32_t taken = (63 - b.count) >> 3;
+      b.position += size_t(taken);
+      b.count += 8 * taken;
+      return;
+    }
+  }
+  while (b.count <= 56 && b.position < size_) {
+    const uint8_t byte = data_[b.position];
+    if (byte == 0xFF) {
+      if (b.position + 1 >= size_ || data_[b.position + 1] != 0x00) return;
+      b.position += 2;
+    } else {
+      ++b.position;
+    }
+    b.bits |= uint64_t(byte) << (56 - b.count);
+    b.count += 8;
+  }
+}
+
+// The longer codes of a table, at least 16 bits at hand: the length, or 17
+// when no code starts so.
+inline int32_t LongCodeLength(const jpgHuffman& table, uint64_t bits) {
+  int32_t length = kLookBits + 1;
+  while (int32_t(bits >> (64 - length)) > table.maxCode[length]) ++length;
+  return length;
+}
+
+// Decodes one block's coefficients, dequantised and held, into 'block'
+// (zeroed by the caller, natural order); 'flat' tells whether only the DC
+// value was coded.
+jpgStatus jpgDecoder::decodeBlock(jpgComponent& component, int16_t block[64], bool& flat) {
+  const uint16_t* quant = quant_[component.quant];
+  jpgBits b{accumulator_, bitCount_, position_};
+  auto take = [&b](int32_t count) {
+    b.bits <<= count;
+    b.count -= count;
+  };
+  auto save = [&] {
+    accumulator_ = b.bits;
+    bitCount_ = b.count;
+    position_ = b.position;
+  };
+  auto load = [&] { b = jpgBits{accumulator_, bitCount_, position_}; };
+  jpgStatus status;
+  flat = true;
+
+  int32_t dc;
+  if (b.count < kBitsWanted) refill(b);
+  if (b.count >= kBitsWanted) {
+    const jpgHuffman& table = dcTables_[component.dc];
+    const int32_t entry = table.look[b.bits >> (64 - kLookBits)];
+    if (entry & kEntryResolved) {
+      take(entry & 31);
+      dc = entry >> 19;
+    } else {
+      int32_t length, s;
+      if (entry) {
+        length = (entry >> 5) & 31;
+        s = (entry >> 10) & 0xFF;
+      } else {
+        length = LongCodeLength(table, b.bits);
+        if (length > 16) return jpgStatus::failed;
+        s = table.symbols[int32_t(b.bits >> (64 - length)) + table.symbolOffset[length]];
+      }
+      take(length);
+      if (s > 16) return jpgStatus::failed;
+      int32_t magnitude = s ? int32_t(b.bits >> (64 - s)) : 0;
+      take(s);
+      dc = ImageJPGExtend(s, magnitude);
+    }
+  } else {
+    save();
+    int32_t s, magnitude;
+    if ((status = symbol(dcTables_[component.dc], s)) != jpgStatus::ok) return status;
+    if (s > 16) return jpgStatus::failed;
+    if ((status = bits(s, magnitude)) != jpgStatus::ok) return status;
+    dc = ImageJPGExtend(s, magnitude);
+    load();
+  }
+  component.predictor += dc;
+  block[0] = int16_t(std::clamp<int64_t>(component.predictor * quant[0], -kCoefficientHold, kCoefficientHold));
 
   const jpgHuffman& ac = acTables_[component.ac];
   for (int32_t k = 1; k < 64;) {
-    int32_t rs;
-    if ((status = symbol(ac, rs)) != jpgStatus::ok) return status;
-    if (rs == 0) break;  // end of block
-    int32_t run = rs >> 4, size = rs & 15;
-    if (size == 0) {
-      k += run == 15 ? 16 : run;
-      continue;
-    }
-    k += run;
-    if ((status = bits(size, magnitude)) != jpgStatus::ok) return status;
-    if (k < 64) {
-      int64_t value = int64_t(ImageJPGExtend(size, magnitude)) * quant[k];
-      int32_t at = kZigZag[k];
-      block[at] = std::clamp<int64_t>(value, -kCoefficientLimit, kCoefficientLimit);
-      if (block[at]) {
-        rows |= 1u << (at >> 3);
-        columns |= 1u << (at & 7);
+    int32_t value;
+    if (b.count < kBitsWanted) refill(b);
+    if (b.count >= kBitsWanted) {
+      const int32_t entry = ac.look[b.bits >> (64 - kLookBits)];
+      if (entry & kEntryResolved) {
+        take(entry & 31);
+        k += (entry >> 14) & 15;
+        value = entry >> 19;
+      } else {
+        int32_t length, rs;
+        if (entry) {
+          length = (entry >> 5) & 31;
+          rs = (entry >> 10) & 0xFF;
+        } else {
+          length = LongCodeLength(ac, b.bits);
+          if (length > 16) return jpgStatus::failed;
+          rs = ac.symbols[int32_t(b.bits >> (64 - length)) + ac.symbolOffset[length]];
+        }
+        take(length);
+        if (rs == 0) break;  // end of block
+        const int32_t size = rs & 15;
+        if (size == 0) {
+          k += rs == 0xF0 ? 16 : rs >> 4;
+          continue;
+        }
+        k += rs >> 4;
+        const int32_t magnitude = int32_t(b.bits >> (64 - size));
+        take(size);
+        value = ImageJPGExtend(size, magnitude);
       }
+    } else {
+      // Near a marker or the end of the data: byte-wise.
+      save();
+      int32_t rs, magnitude;
+      if ((status = symbol(ac, rs)) != jpgStatus::ok) return status;
+      if (rs == 0) {
+        load();
+        break;
+      }
+      const int32_t size = rs & 15;
+      if (size == 0) {
+        k += rs == 0xF0 ? 16 : rs >> 4;
+        load();
+        continue;
+      }
+      k += rs >> 4;
+      if ((status = bits(size, magnitude)) != jpgStatus::ok) return status;
+      value = ImageJPGExtend(size, magnitude);
+      load();
+    }
+    if (k < 64) {
+      block[kZigZag[k]] = int16_t(std::clamp(value * int32_t(quant[k]), -kCoefficientHold, kCoefficientHold));
+      flat = false;
     }
     ++k;
   }
-
-  // A block of only a DC value is flat.
-  const int64_t offset = kRoundingHalf + (int64_t(128) << (2 * kBasisShift));
-  if (columns <= 1 && rows <= 1) {
-    int32_t flat = int32_t((kBasis[0][0] * kBasis[0][0] * block[0] + offset) >> (2 * kBasisShift));
-    for (int32_t y = 0; y < 8; ++y) std::fill(plane + y * stride, plane + y * stride + 8, flat);
-    return jpgStatus::ok;
-  }
-  // Row pass over the rows that hold coefficients, then the column pass over
-  // those rows. Position 7 - p sees the even frequencies as p does and the
-  // odd ones negated, so each pass sums both halves once for p and 7 - p
-  // (the same products, so the same exact sums).
-  int64_t rowPass[8][8];
-  int32_t used[8], usedCount = 0;
-  const bool oddColumns = (columns & 0xAAu) != 0;
-  for (int32_t v = 0; v < 8; ++v) {
-    if (!(rows & (1u << v))) continue;
-    used[usedCount++] = v;
-    const int64_t* in = block + v * 8;
-    for (int32_t x = 0; x < 4; ++x) {
-      const int64_t* basis = kBasis[x];
-      int64_t even = basis[0] * in[0] + basis[2] * in[2] + basis[4] * in[4] + basis[6] * in[6];
-      int64_t odd = oddColumns ? basis[1] * in[1] + basis[3] * in[3] + basis[5] * in[5] + basis[7] * in[7] : 0;
-      rowPass[v][x] = even + odd;
-      rowPass[v][7 - x] = even - odd;
-    }
-  }
-  int32_t evenRows[4], oddRows[4], evenCount = 0, oddCount = 0;
-  for (int32_t i = 0; i < usedCount; ++i) {
-    if (used[i] & 1) oddRows[oddCount++] = used[i];
-    else evenRows[evenCount++] = used[i];
-  }
-  for (int32_t y = 0; y < 4; ++y) {
-    int32_t* top = plane + y * stride;
-    int32_t* bottom = plane + (7 - y) * stride;
-    const int64_t* basis = kBasis[y];
-    for (int32_t x = 0; x < 8; ++x) {
-      int64_t even = offset, odd = 0;
-      for (int32_t i = 0; i < evenCount; ++i) even += basis[evenRows[i]] * rowPass[evenRows[i]][x];
-      for (int32_t i = 0; i < oddCount; ++i) odd += basis[oddRows[i]] * rowPass[oddRows[i]][x];
-      top[x] = int32_t((even + odd) >> (2 * kBasisShift));
-      bottom[x] = int32_t((even - odd) >> (2 * kBasisShift));
-    }
-  }
+  save();
   return jpgStatus::ok;
 }
 
-// The colour conversion of one pixel of samples 0..255: R = Y + 1.402
-// (Cr - 128), G = Y - 0.34414 (Cb - 128) - 0.71414 (Cr - 128),
-// B = Y + 1.772 (Cb - 128), worked out exactly in integers (thousandths and
-// hundred-thousandths), rounded half to even and clamped. Small tables give,
-// for R and B, the part added to Y and whether it ends in exactly one half
-// (then the sum is made even); G divides in 32 bits.
-struct jpgColorTables {
-  int16_t redAdd[256], blueAdd[256];
-  uint8_t redHalf[256], blueHalf[256];
-  int32_t greenCb[256], greenCr[256];
-
-  jpgColorTables() {
-    for (int32_t i = 0; i < 256; ++i) {
-      int64_t d = i - 128;
-      int64_t red = 1402 * d, blue = 1772 * d;
-      int64_t redFloor = red >= 0 ? red / 1000 : -((-red + 999) / 1000);
-      int64_t blueFloor = blue >= 0 ? blue / 1000 : -((-blue + 999) / 1000);
-      int64_t redRest = red - 1000 * redFloor, blueRest = blue - 1000 * blueFloor;
-      redAdd[i] = int16_t(redFloor + (redRest > 500));
-      blueAdd[i] = int16_t(blueFloor + (blueRest > 500));
-      redHalf[i] = redRest == 500;
-      blueHalf[i] = blueRest == 500;
-      greenCb[i] = int32_t(-34414 * d);
-      greenCr[i] = int32_t(-71414 * d);
-    }
+void jpgDecoder::inverseDct(const int16_t block[64], bool flat, uint8_t* out) {
+  if (flat) {
+    const uint8_t sample = FlatSample(block[0]);
+    for (int32_t y = 0; y < 8; ++y) std::memset(out + y * 16, sample, 8);
+    return;
   }
-
-  uint32_t convert(int32_t luma, int32_t cb, int32_t cr) const {
-    int32_t r = luma + redAdd[cr];
-    r += redHalf[cr] & (r & 1);
-    int32_t b = luma + blueAdd[cb];
-    b += blueHalf[cb] & (b & 1);
-    // 100000 * luma + the chroma terms lies in -13.5e6 .. 39.1e6.
-    int32_t n = 100000 * luma + greenCb[cb] + greenCr[cr] + 14000000;
-    int32_t q = n / 100000, rest = n - q * 100000;
-    q += (rest > 50000) | ((rest == 50000) & q & 1);
-    int32_t g = q - 140;
-    return Clamp255(r) << 16 | Clamp255(g) << 8 | Clamp255(b);
-  }
-};
-
-const jpgColorTables& ColorTables() {
-  static const jpgColorTables tables;
-  return tables;
+#if defined(__SSE2__)
+  if (!plainCode && InverseDctSse2(block, out, 16)) return;
+#endif
+  InverseDctPlainSamples(block, out, 16);
 }
 
 // One MCU of planes into pixels; each component's sample is repeated when it
@@ -531,29 +948,23 @@ const jpgColorTables& ColorTables() {
 // chroma sample that rings past the range on a saturated edge would
 // otherwise move red or blue by up to 1.772 times its excess.
 void jpgDecoder::storePixels(int32_t mcuX, int32_t mcuY) {
-  const jpgColorTables& tables = ColorTables();
   const int32_t mcuWidth = 8 * hMax_, mcuHeight = 8 * vMax_;
   const int32_t x0 = mcuX * mcuWidth, y0 = mcuY * mcuHeight;
   const int32_t columns = std::min(mcuWidth, record_->width - x0);
   const int32_t lines = std::min(mcuHeight, record_->height - y0);
-  int32_t shiftX[3], shiftY[3];
-  for (int32_t c = 0; c < 3; ++c) {
-    shiftX[c] = components_[c + 1].h == hMax_ ? 0 : 1;
-    shiftY[c] = components_[c + 1].v == vMax_ ? 0 : 1;
+  jpgPlaneView views[3];
+  for (int32_t c = 0; c < 3; ++c)
+    views[c] = {planes_[c], components_[c + 1].h == hMax_ ? 0 : 1, components_[c + 1].v == vMax_ ? 0 : 1};
+  const size_t width = size_t(record_->width);
+  uint32_t* out = record_->pixels.data() + size_t(y0) * width + size_t(x0);
+#if defined(__SSE2__)
+  if (!plainCode && !views[0].shiftX && !views[0].shiftY && views[1].shiftX == views[2].shiftX &&
+      views[1].shiftY == views[2].shiftY) {
+    StoreSse2(views, mcuWidth, columns, lines, out, width);
+    return;
   }
-  uint32_t* pixels = record_->pixels.data();
-  for (int32_t y = 0; y < lines; ++y) {
-    const int32_t* lineY = planes_[0] + (y >> shiftY[0]) * 16;
-    const int32_t* lineCb = planes_[1] + (y >> shiftY[1]) * 16;
-    const int32_t* lineCr = planes_[2] + (y >> shiftY[2]) * 16;
-    uint32_t* out = pixels + size_t(y0 + y) * size_t(record_->width) + size_t(x0);
-    for (int32_t x = 0; x < columns; ++x) {
-      int32_t luma = std::clamp(lineY[x >> shiftX[0]], 0, 255);
-      int32_t cb = std::clamp(lineCb[x >> shiftX[1]], 0, 255);
-      int32_t cr = std::clamp(lineCr[x >> shiftX[2]], 0, 255);
-      out[x] = tables.convert(luma, cb, cr);
-    }
-  }
+#endif
+  StorePlain(views, columns, lines, out, width);
 }
 
 jpgStatus jpgDecoder::readScan(size_t at, size_t end) {
@@ -587,6 +998,7 @@ jpgStatus jpgDecoder::readScan(size_t at, size_t end) {
   bitCount_ = 0;
   markerAhead_ = false;
   restart();
+  alignas(16) int16_t block[64];
   for (int32_t mcuY = 0; mcuY < mcusY; ++mcuY) {
     for (int32_t mcuX = 0; mcuX < mcusX; ++mcuX) {
       if (restartInterval_ > 0 && mcusSinceRestart_ == restartInterval_) {
@@ -597,8 +1009,11 @@ jpgStatus jpgDecoder::readScan(size_t at, size_t end) {
         jpgComponent& component = components_[c + 1];
         for (int32_t by = 0; by < component.v; ++by)
           for (int32_t bx = 0; bx < component.h; ++bx) {
-            jpgStatus status = decodeBlock(component, planes_[c] + by * 8 * 16 + bx * 8, 16);
+            std::memset(block, 0, sizeof block);
+            bool flat;
+            jpgStatus status = decodeBlock(component, block, flat);
             if (status != jpgStatus::ok) return status;
+            inverseDct(block, flat, planes_[c] + by * 8 * 16 + bx * 8);
           }
       }
       storePixels(mcuX, mcuY);
@@ -621,14 +1036,25 @@ int32_t ImageJPGExtend(int32_t s, int32_t b) {
 
 int32_t ImageJPGInverseDCT(const int64_t block[64], int32_t x, int32_t y) {
   if (x < 0 || x > 7 || y < 0 || y > 7) return 0;
-  int64_t sum = kRoundingHalf;
-  for (int32_t v = 0; v < 8; ++v) {
-    int64_t row = 0;
-    for (int32_t u = 0; u < 8; ++u)
-      row += kBasis[x][u] * std::clamp<int64_t>(block[v * 8 + u], -kCoefficientLimit, kCoefficientLimit);
-    sum += kBasis[y][v] * row;
-  }
-  return int32_t(sum >> (2 * kBasisShift));
+  int16_t held[64];
+  for (int32_t i = 0; i < 64; ++i)
+    held[i] = int16_t(std::clamp<int64_t>(block[i], -kCoefficientHold, kCoefficientHold));
+  int32_t samples[64];
+  InverseDctPlain(held, samples);
+  return samples[y * 8 + x];
+}
+
+uint32_t ImageJPGColour(int32_t luma, int32_t cb, int32_t cr) {
+  return PixelOf(Clamp255(luma), ChromaParts(Clamp255(cb), Clamp255(cr)));
+}
+
+bool ImageJPGUsePlainCode(bool plain) {
+#if defined(__SSE2__)
+  plainCode = plain;
+  return true;
+#else
+  return plain;
+#endif
 }
 
 void ImageOpenJPG(const std::string& fileName, imageData*& list) {
