@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "fwkImage.h"
+#include "fwkImageJPG.h"
 #include "imageReading.h"
 #include "jpgTestEncoder.h"
 
@@ -356,6 +357,25 @@ TEST_F(ImageRealFilesTest, JpegFilesMatchDjpegWithinTheBound) {
         << within1 << " of " << reference.pixels.size() << " pixels within 1";
     EXPECT_EQ(list->pixels[0] >> 24, 0u);  // alpha 0, as every picture without alpha
     ImageFree(list);
+  }
+}
+
+// The SSE2 code and the plain code give the same pixels on these files.
+TEST_F(ImageRealFilesTest, JpegFilesDecodeAlikeInBothCodes) {
+  if (!ImageJPGUsePlainCode(false)) GTEST_SKIP() << "no SSE2 on this machine";
+  for (const char* file : {"jpg-444.jpg", "jpg-444-q95.jpg", "jpg-444-restart.jpg", "jpg-420.jpg",
+                           "jpg-420-restart.jpg", "jpg-420-optimized.jpg", "jpg-422.jpg"}) {
+    SCOPED_TRACE(file);
+    imageData* sse2 = read(file);
+    ImageJPGUsePlainCode(true);
+    imageData* plain = read(file);
+    ImageJPGUsePlainCode(false);
+    ASSERT_TRUE(sse2 && plain);
+    EXPECT_EQ(sse2->loaded, 1);
+    EXPECT_EQ(plain->loaded, 1);
+    EXPECT_TRUE(sse2->pixels == plain->pixels);
+    ImageFree(sse2);
+    ImageFree(plain);
   }
 }
 

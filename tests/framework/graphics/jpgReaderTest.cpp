@@ -113,6 +113,30 @@ std::vector<uint32_t> ReferenceDecode(const JpgTestWriter& writer) {
 class JpgReaderTest : public ImageMemoryTest {
  protected:
   JpgReaderTest() : ImageMemoryTest(".jpg", ImageOpenJPG) {}
+  void TearDown() override {
+    ImageJPGUsePlainCode(false);
+    ImageMemoryTest::TearDown();
+  }
+
+  struct decoded {
+    uint8_t loaded;
+    int32_t width, height;
+    std::vector<uint32_t> pixels;
+  };
+  decoded openWith(bool plain, const std::string& bytes) {
+    ImageJPGUsePlainCode(plain);
+    imageData* image = open(bytes);
+    ImageJPGUsePlainCode(false);
+    return {image->loaded, image->width, image->height, image->pixels};
+  }
+  // The SSE2 code and the plain code give the same record.
+  void expectCodesAlike(const std::string& bytes) {
+    const decoded sse2 = openWith(false, bytes), plain = openWith(true, bytes);
+    EXPECT_EQ(sse2.loaded, plain.loaded);
+    EXPECT_EQ(sse2.width, plain.width);
+    EXPECT_EQ(sse2.height, plain.height);
+    EXPECT_TRUE(sse2.pixels == plain.pixels);
+  }
 };
 
 TEST_F(JpgReaderTest, ExtendGivesSignedValues) {
@@ -246,6 +270,96 @@ TEST_F(JpgReaderTest, ColourConversionRoundsHalvesToEven) {
     writer.block(2, cb);
     writer.block(3, cr);
     EXPECT_EQ(Channel(open(writer.finish())->pixels[0], 0), 222) << luma;
+  }
+}
+
+// The conversion of every triple of samples is the exact one, rounded half
+// to even and clamped.
+TEST_F(JpgReaderTest, ColourConversionIsExactForEverySample) {
+  auto rounded = [](int64_t numerator, int64_t denominator) {  // half to even
+    int64_t q = numerator / denominator, r = numerator % denominator;
+    if (r < 0) r += denominator, --q;
+    if (2 * r > denominator || (2 * r == denominator && (q & 1))) ++q;
+    return uint32_t(std::clamp<int64_t>(q, 0, 255));
+  };
+  int wrong = 0;
+  for (int32_t cb = 0; cb < 256; ++cb)
+    for (int32_t cr = 0; cr < 256; ++cr)
+      for (int32_t y = 0; y < 256; ++y) {
+        const uint32_t r = rounded(1000 * y + 1402 * (cr - 128), 1000);
+        const uint32_t g = rounded(100000 * y - 34414 * (cb - 128) - 71414 * (cr - 128), 100000);
+        const uint32_t b = rounded(1000 * y + 1772 * (cb - 128), 1000);
+        if (ImageJPGColour(y, cb, cr) != (r << 16 | g << 8 | b) && ++wrong < 5)
+          ADD_FAILURE() << y << " " << cb << " " << cr;
+      }
+  EXPECT_EQ(wrong, 0);
+}
+
+// The SSE2 code and the plain code (the one for other machines, also used
+// for blocks whose intermediate values do not fit 16 bits) give the same
+// pixels: encoded pictures of every sampling, every pair of chroma samples
+// with luma of both parities, blocks of extreme coefficients, damaged files.
+TEST_F(JpgReaderTest, PlainAndSse2CodesGiveTheSamePixels) {
+  if (!ImageJPGUsePlainCode(false)) GTEST_SKIP() << "no SSE2 on this machine";
+  struct sampling {
+    int h1, v1;
+  };
+  for (sampling f : {sampling{1, 1}, sampling{2, 1}, sampling{1, 2}, sampling{2, 2}})
+    for (int quality : {0, 30, 90, 100}) {
+      SCOPED_TRACE(testing::Message() << f.h1 << "x" << f.v1 << " quality " << quality);
+      jpgTestEncodeOptions options;
+      options.h1 = f.h1;
+      options.v1 = f.v1;
+      options.quality = quality;
+      options.restartInterval = quality == 30 ? 3 : 0;
+      options.tables = quality == 100 ? jpgTestTables::full : jpgTestTables::annexK;
+      expectCodesAlike(JpgTestEncode(Picture(61, 45, true), options));
+    }
+  {
+    // Chroma sampled like luma, every pair; at half its resolution, every Cb
+    // with some Cr values, among them those of the exact halves.
+    for (int subsampled = 0; subsampled < 2; ++subsampled) {
+      std::vector<int> reds;
+      for (int cr = 0; cr < 256; cr += subsampled ? 8 : 1) reds.push_back(cr);
+      if (subsampled) reds.insert(reds.end(), {3, 78, 178, 253});
+      const int side = subsampled ? 16 : 8;
+      JpgTestWriter writer(side * 256, side * int(reds.size()), 1 + subsampled, 1 + subsampled);
+      for (int cr : reds)
+        for (int cb = 0; cb < 256; ++cb) {
+          int32_t y[64] = {8 * ((cb + cr) % 256 - 128), 3, 0, 0, 0, 0, 0, 0, 2};
+          int32_t blue[64] = {8 * (cb - 128)}, red[64] = {8 * (cr - 128)};
+          for (int b = 0; b < (subsampled ? 4 : 1); ++b) writer.block(1, y);
+          writer.block(2, blue);
+          writer.block(3, red);
+        }
+      expectCodesAlike(writer.finish());
+    }
+  }
+  {
+    // Dequantised coefficients up to the hold of +-8191 and past it.
+    std::mt19937 random(11);
+    JpgTestWriter writer(64, 64);
+    writer.setTables(jpgTestTables::full);
+    writer.setQuant(0, std::vector<uint16_t>(64, 9));
+    for (int b = 0; b < 64; ++b) {
+      int32_t y[64] = {}, zero[64] = {};
+      const int count = 1 + int(random() % 64), range = b % 2 ? 1000 : 40;
+      for (int i = 0; i < count; ++i) y[random() % 64] = int32_t(random() % uint32_t(2 * range)) - range;
+      writer.block(1, y);
+      writer.block(2, zero);
+      writer.block(3, zero);
+    }
+    expectCodesAlike(writer.finish());
+  }
+  jpgTestEncodeOptions options;
+  options.h1 = options.v1 = 2;
+  options.restartInterval = 1;
+  const std::string good = JpgTestEncode(Picture(40, 24, true), options);
+  std::mt19937 random(5);
+  for (int round = 0; round < 300; ++round) {
+    std::string bad = good;
+    for (int i = 0; i < 1 + int(random() % 4); ++i) bad[random() % bad.size()] = char(random());
+    expectCodesAlike(bad);
   }
 }
 
