@@ -149,7 +149,7 @@ inline __m128i Pair(int32_t low, int32_t high) {
   return _mm_set1_epi32(int32_t(uint32_t(uint16_t(low)) | uint32_t(uint16_t(high)) << 16));
 }
 
-void Transpose(__m128i r[8]) {
+__attribute__((always_inline)) inline void Transpose(__m128i r[8]) {
   __m128i t0 = _mm_unpacklo_epi16(r[0], r[1]), t1 = _mm_unpackhi_epi16(r[0], r[1]);
   __m128i t2 = _mm_unpacklo_epi16(r[2], r[3]), t3 = _mm_unpackhi_epi16(r[2], r[3]);
   __m128i t4 = _mm_unpacklo_epi16(r[4], r[5]), t5 = _mm_unpackhi_epi16(r[4], r[5]);
@@ -170,46 +170,80 @@ void Transpose(__m128i r[8]) {
 
 // One pass over eight lanes: x[k] holds frequency k, the result y[p] position
 // p. 'halve' selects the row pass's separate halving of the even and odd sums.
-template <bool halve>
-void Sse2Pass(const __m128i x[8], __m128i y[8], const int32_t (&c)[4][8], int32_t round, int32_t shift) {
+// The four lower lanes are done first and kept, then the four upper ones.
+// 'quarter' says that frequencies 4 .. 7 are all zero: the same sums, fewer
+// terms.
+template <bool halve, bool quarter>
+__attribute__((always_inline)) inline void Sse2Pass(const __m128i x[8], __m128i y[8], const int32_t (&c)[4][8],
+                                                    int32_t round, int32_t shift) {
   const __m128i rounding = _mm_set1_epi32(round);
   const __m128i count = _mm_cvtsi32_si128(shift);
-  const __m128i a04[2] = {_mm_unpacklo_epi16(x[0], x[4]), _mm_unpackhi_epi16(x[0], x[4])};
-  const __m128i a26[2] = {_mm_unpacklo_epi16(x[2], x[6]), _mm_unpackhi_epi16(x[2], x[6])};
-  const __m128i a13[2] = {_mm_unpacklo_epi16(x[1], x[3]), _mm_unpackhi_epi16(x[1], x[3])};
-  const __m128i a57[2] = {_mm_unpacklo_epi16(x[5], x[7]), _mm_unpackhi_epi16(x[5], x[7])};
-  __m128i result[8][2];
+  __m128i lower[8];
   for (int32_t h = 0; h < 2; ++h) {
+    if (quarter) {
+      const __m128i a02 = h ? _mm_unpackhi_epi16(x[0], x[2]) : _mm_unpacklo_epi16(x[0], x[2]);
+      const __m128i a13 = h ? _mm_unpackhi_epi16(x[1], x[3]) : _mm_unpacklo_epi16(x[1], x[3]);
+      for (int32_t p = 0; p < 4; ++p) {
+        __m128i e = _mm_add_epi32(_mm_madd_epi16(a02, Pair(c[p][0], c[p][2])), rounding);
+        __m128i odd = _mm_madd_epi16(a13, Pair(c[p][1], c[p][3]));
+        if (halve) {
+          e = _mm_srai_epi32(e, 1);
+          odd = _mm_srai_epi32(odd, 1);
+        }
+        const __m128i first = _mm_sra_epi32(_mm_add_epi32(e, odd), count);
+        const __m128i last = _mm_sra_epi32(_mm_sub_epi32(e, odd), count);
+        if (h == 0) {
+          lower[p] = first;
+          lower[7 - p] = last;
+        } else {
+          y[p] = _mm_packs_epi32(lower[p], first);
+          y[7 - p] = _mm_packs_epi32(lower[7 - p], last);
+        }
+      }
+      continue;
+    }
+    const __m128i a04 = h ? _mm_unpackhi_epi16(x[0], x[4]) : _mm_unpacklo_epi16(x[0], x[4]);
+    const __m128i a26 = h ? _mm_unpackhi_epi16(x[2], x[6]) : _mm_unpacklo_epi16(x[2], x[6]);
+    const __m128i a13 = h ? _mm_unpackhi_epi16(x[1], x[3]) : _mm_unpacklo_epi16(x[1], x[3]);
+    const __m128i a57 = h ? _mm_unpackhi_epi16(x[5], x[7]) : _mm_unpacklo_epi16(x[5], x[7]);
     // Positions 0 and 3 share the frequency-0 and -4 part, 1 and 2 likewise;
     // the frequency-2 and -6 part of 3 and 2 is that of 0 and 1 negated.
-    __m128i ee0 = _mm_add_epi32(_mm_madd_epi16(a04[h], Pair(c[0][0], c[0][4])), rounding);
-    __m128i ee1 = _mm_add_epi32(_mm_madd_epi16(a04[h], Pair(c[1][0], c[1][4])), rounding);
-    __m128i eo0 = _mm_madd_epi16(a26[h], Pair(c[0][2], c[0][6]));
-    __m128i eo1 = _mm_madd_epi16(a26[h], Pair(c[1][2], c[1][6]));
-    __m128i even[4] = {_mm_add_epi32(ee0, eo0), _mm_add_epi32(ee1, eo1), _mm_sub_epi32(ee1, eo1),
-                       _mm_sub_epi32(ee0, eo0)};
+    const __m128i ee0 = _mm_add_epi32(_mm_madd_epi16(a04, Pair(c[0][0], c[0][4])), rounding);
+    const __m128i ee1 = _mm_add_epi32(_mm_madd_epi16(a04, Pair(c[1][0], c[1][4])), rounding);
+    const __m128i eo0 = _mm_madd_epi16(a26, Pair(c[0][2], c[0][6]));
+    const __m128i eo1 = _mm_madd_epi16(a26, Pair(c[1][2], c[1][6]));
+    const __m128i even[4] = {_mm_add_epi32(ee0, eo0), _mm_add_epi32(ee1, eo1), _mm_sub_epi32(ee1, eo1),
+                             _mm_sub_epi32(ee0, eo0)};
     for (int32_t p = 0; p < 4; ++p) {
-      __m128i odd = _mm_add_epi32(_mm_madd_epi16(a13[h], Pair(c[p][1], c[p][3])),
-                                  _mm_madd_epi16(a57[h], Pair(c[p][5], c[p][7])));
+      __m128i odd = _mm_add_epi32(_mm_madd_epi16(a13, Pair(c[p][1], c[p][3])),
+                                  _mm_madd_epi16(a57, Pair(c[p][5], c[p][7])));
       __m128i e = even[p];
       if (halve) {
         e = _mm_srai_epi32(e, 1);
         odd = _mm_srai_epi32(odd, 1);
       }
-      result[p][h] = _mm_sra_epi32(_mm_add_epi32(e, odd), count);
-      result[7 - p][h] = _mm_sra_epi32(_mm_sub_epi32(e, odd), count);
+      const __m128i first = _mm_sra_epi32(_mm_add_epi32(e, odd), count);
+      const __m128i last = _mm_sra_epi32(_mm_sub_epi32(e, odd), count);
+      if (h == 0) {
+        lower[p] = first;
+        lower[7 - p] = last;
+      } else {
+        y[p] = _mm_packs_epi32(lower[p], first);
+        y[7 - p] = _mm_packs_epi32(lower[7 - p], last);
+      }
     }
   }
-  for (int32_t p = 0; p < 8; ++p) y[p] = _mm_packs_epi32(result[p][0], result[p][1]);
 }
 
 // The SSE2 transform into 8-bit samples; false when a column-pass value does
 // not fit 16 bits (it would have been held at the end of the range), and
-// the plain form must do the block.
+// the plain form must do the block. 'quarter': rows and columns 4 .. 7 of the
+// coefficients are zero.
+template <bool quarter>
 bool InverseDctSse2(const int16_t in[64], uint8_t* out, int32_t stride) {
   __m128i x[8], y[8];
   for (int32_t i = 0; i < 8; ++i) x[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(in + 8 * i));
-  Sse2Pass<false>(x, y, kPass1, kPass1Round, kPass1Shift);
+  Sse2Pass<false, quarter>(x, y, kPass1, kPass1Round, kPass1Shift);
   __m128i high = _mm_max_epi16(_mm_max_epi16(_mm_max_epi16(y[0], y[1]), _mm_max_epi16(y[2], y[3])),
                                _mm_max_epi16(_mm_max_epi16(y[4], y[5]), _mm_max_epi16(y[6], y[7])));
   __m128i low = _mm_min_epi16(_mm_min_epi16(_mm_min_epi16(y[0], y[1]), _mm_min_epi16(y[2], y[3])),
@@ -218,7 +252,7 @@ bool InverseDctSse2(const int16_t in[64], uint8_t* out, int32_t stride) {
                               _mm_cmpeq_epi16(low, _mm_set1_epi16(-32768)));
   if (_mm_movemask_epi8(held)) return false;
   Transpose(y);
-  Sse2Pass<true>(y, x, kPass2, kPass2Round + kLevelShift, kPass2Shift);
+  Sse2Pass<true, quarter>(y, x, kPass2, kPass2Round + kLevelShift, kPass2Shift);
   Transpose(x);
   for (int32_t i = 0; i < 8; i += 2) {
     __m128i bytes = _mm_packus_epi16(x[i], x[i + 1]);
@@ -515,8 +549,8 @@ class jpgDecoder {
 
   // --- entropy-coded data, the fast path ---
   void refill(jpgBits& b) const;
-  jpgStatus decodeBlock(jpgComponent& component, int16_t block[64], bool& flat);
-  void inverseDct(const int16_t block[64], bool flat, uint8_t* out);
+  jpgStatus decodeBlock(jpgComponent& component, int16_t block[64], int32_t& last);
+  void inverseDct(const int16_t block[64], int32_t last, uint8_t* out);
   void storePixels(int32_t mcuX, int32_t mcuY);
 
   const uint8_t* data_;
@@ -814,9 +848,9 @@ inline int32_t LongCodeLength(const jpgHuffman& table, uint64_t bits) {
 }
 
 // Decodes one block's coefficients, dequantised and held, into 'block'
-// (zeroed by the caller, natural order); 'flat' tells whether only the DC
-// value was coded.
-jpgStatus jpgDecoder::decodeBlock(jpgComponent& component, int16_t block[64], bool& flat) {
+// (zeroed by the caller, natural order); 'last' is the zig-zag index of the
+// last coefficient coded after the DC value, 0 when there is none.
+jpgStatus jpgDecoder::decodeBlock(jpgComponent& component, int16_t block[64], int32_t& last) {
   const uint16_t* quant = quant_[component.quant];
   jpgBits b{accumulator_, bitCount_, position_};
   auto take = [&b](int32_t count) {
@@ -830,7 +864,7 @@ jpgStatus jpgDecoder::decodeBlock(jpgComponent& component, int16_t block[64], bo
   };
   auto load = [&] { b = jpgBits{accumulator_, bitCount_, position_}; };
   jpgStatus status;
-  flat = true;
+  last = 0;
 
   int32_t dc;
   if (b.count < kBitsWanted) refill(b);
@@ -921,8 +955,11 @@ jpgStatus jpgDecoder::decodeBlock(jpgComponent& component, int16_t block[64], bo
       load();
     }
     if (k < 64) {
-      block[kZigZag[k]] = int16_t(std::clamp(value * int32_t(quant[k]), -kCoefficientHold, kCoefficientHold));
-      flat = false;
+      int32_t dequantised = value * int32_t(quant[k]);
+      if (uint32_t(dequantised + kCoefficientHold) > uint32_t(2 * kCoefficientHold))
+        dequantised = dequantised < 0 ? -kCoefficientHold : kCoefficientHold;
+      block[kZigZag[k]] = int16_t(dequantised);
+      last = k;
     }
     ++k;
   }
@@ -930,14 +967,20 @@ jpgStatus jpgDecoder::decodeBlock(jpgComponent& component, int16_t block[64], bo
   return jpgStatus::ok;
 }
 
-void jpgDecoder::inverseDct(const int16_t block[64], bool flat, uint8_t* out) {
-  if (flat) {
-    const uint8_t sample = FlatSample(block[0]);
-    for (int32_t y = 0; y < 8; ++y) std::memset(out + y * 16, sample, 8);
+// Zig-zag indices up to 9 lie in rows and columns 0 .. 3.
+constexpr int32_t kLastOfLowQuarter = 9;
+
+void jpgDecoder::inverseDct(const int16_t block[64], int32_t last, uint8_t* out) {
+  if (last == 0) {
+    const uint64_t sample = FlatSample(block[0]) * 0x0101010101010101ull;
+    for (int32_t y = 0; y < 8; ++y) std::memcpy(out + y * 16, &sample, 8);
     return;
   }
 #if defined(__SSE2__)
-  if (!plainCode && InverseDctSse2(block, out, 16)) return;
+  if (!plainCode) {
+    if (last <= kLastOfLowQuarter ? InverseDctSse2<true>(block, out, 16) : InverseDctSse2<false>(block, out, 16))
+      return;
+  }
 #endif
   InverseDctPlainSamples(block, out, 16);
 }
@@ -1010,10 +1053,10 @@ jpgStatus jpgDecoder::readScan(size_t at, size_t end) {
         for (int32_t by = 0; by < component.v; ++by)
           for (int32_t bx = 0; bx < component.h; ++bx) {
             std::memset(block, 0, sizeof block);
-            bool flat;
-            jpgStatus status = decodeBlock(component, block, flat);
+            int32_t last;
+            jpgStatus status = decodeBlock(component, block, last);
             if (status != jpgStatus::ok) return status;
-            inverseDct(block, flat, planes_[c] + by * 8 * 16 + bx * 8);
+            inverseDct(block, last, planes_[c] + by * 8 * 16 + bx * 8);
           }
       }
       storePixels(mcuX, mcuY);

@@ -6,7 +6,9 @@
 // dispatcher as a program would open it: as a memory file for the formats
 // read through the data-file layer, as a loose file for executables, whose
 // icons are read through the raw-file layer. The list is freed every time,
-// so libFuzzer's leak check sees every record a reader makes.
+// so libFuzzer's leak check sees every record a reader makes. JPEG inputs
+// are decoded a second time by the reader's plain code, which must give the
+// same record as its SSE2 code.
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +18,7 @@
 
 #include "fwkDataFile.h"
 #include "fwkImage.h"
+#include "fwkImageJPG.h"
 #include "fwkUtilities.h"
 #include "testSupport.h"
 
@@ -54,6 +57,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     DataFileMemoryAdd(name, utilArrayByte(data, data + size));
     ImageOpen(name, list);
+    if (extension == "JPG" && list && ImageJPGUsePlainCode(true)) {
+      // The JPEG reader's plain code must give what its SSE2 code gave.
+      imageData* plain = nullptr;
+      ImageOpen(name, plain);
+      ImageJPGUsePlainCode(false);
+      if (!plain || plain->loaded != list->loaded || plain->pixels != list->pixels) {
+        std::fprintf(stderr, "fuzz_image: the plain and SSE2 JPEG code differ\n");
+        std::abort();
+      }
+      ImageFree(plain);
+    }
     DataFileMemoryFree(name);
   }
   ImageFree(list);
