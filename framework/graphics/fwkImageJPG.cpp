@@ -21,12 +21,15 @@
 //
 // The inverse DCT is separable and factorised into even and odd halves: a
 // pass over the columns with 16-bit fixed-point cosines, its results rounded
-// to 1/32 and held in 16 bits, then a pass over the rows with 15-bit cosines,
+// to 1/64 and held in 16 bits, then a pass over the rows with 15-bit cosines,
 // rounded once at the end. Coefficients are 16-bit, dequantised values held
-// to +-8191 (real files stay within +-2048). It is well within a level of
-// the exact transform. Two implementations give the same integers: SSE2 for
-// eight columns at once, and plain C++ for other machines, for the rare block
-// whose intermediate values do not fit 16 bits, and for the tests. The
+// to +-8191 (real files stay within +-2048). It is within a level of the
+// exact transform and equal to its rounding almost everywhere. Blocks of only
+// a DC value, and blocks whose coefficients all lie in the first four rows
+// and columns, take shorter ways to the same integers. Two implementations
+// give the same integers: SSE2 for eight columns at once, and plain C++ for
+// other machines, for the rare block whose column-pass values do not fit 16
+// bits, and for the tests (ImageJPGUsePlainCode). The
 // colour conversion likewise has an SSE2 form (eight pixels a step, chroma
 // repeated in the same step) and a plain form over the same fixed-point
 // formulas, which give exactly the rounded conversion.
@@ -79,9 +82,9 @@ constexpr int32_t kPass2[4][8] = {
     {11585, 9102, -6270, -16069, -11585, 3196, 15137, 13623},
     {11585, 3196, -15137, -9102, 11585, 13623, -6270, -16069},
 };
-// The column pass keeps 5 fraction bits: its sums carry 16, so it rounds by
-// 2^10 and shifts by 11. The row pass halves its even and odd sums apart (so
-// that 16-bit inputs cannot overflow 32 bits), then shifts by 14 + 5.
+// The column pass keeps 6 fraction bits: its sums carry 16, so it rounds by
+// 2^9 and shifts by 10. The row pass halves its even and odd sums apart (so
+// that 16-bit inputs cannot overflow 32 bits), then shifts by 14 + 6.
 constexpr int32_t kFractionBits = 6;
 constexpr int32_t kPass1Shift = 16 - kFractionBits;
 constexpr int32_t kPass1Round = 1 << (kPass1Shift - 1);
@@ -180,32 +183,32 @@ __attribute__((always_inline)) inline void Sse2Pass(const __m128i x[8], __m128i 
   const __m128i count = _mm_cvtsi32_si128(shift);
   __m128i lower[8];
   for (int32_t h = 0; h < 2; ++h) {
-    if (quarter) {
-      const __m128i a02 = h ? _mm_unpackhi_epi16(x[0], x[2]) : _mm_unpacklo_epi16(x[0], x[2]);
-      const __m128i a13 = h ? _mm_unpackhi_epi16(x[1], x[3]) : _mm_unpacklo_epi16(x[1], x[3]);
-      for (int32_t p = 0; p < 4; ++p) {
-        __m128i e = _mm_add_epi32(_mm_madd_epi16(a02, Pair(c[p][0], c[p][2])), rounding);
-        __m128i odd = _mm_madd_epi16(a13, Pair(c[p][1], c[p][3]));
-        if (halve) {
-          e = _mm_srai_epi32(e, 1);
-          odd = _mm_srai_epi32(odd, 1);
-        }
-        const __m128i first = _mm_sra_epi32(_mm_add_epi32(e, odd), count);
-        const __m128i last = _mm_sra_epi32(_mm_sub_epi32(e, odd), count);
-        if (h == 0) {
-          lower[p] = first;
-          lower[7 - p] = last;
-        } else {
-          y[p] = _mm_packs_epi32(lower[p], first);
-          y[7 - p] = _mm_packs_epi32(lower[7 - p], last);
-        }
+    auto interleave = [h](__m128i a, __m128i b) { return h ? _mm_unpackhi_epi16(a, b) : _mm_unpacklo_epi16(a, b); };
+    // Positions p and 7 - p from the even and odd sums of p.
+    auto put = [&](int32_t p, __m128i even, __m128i odd) {
+      if (halve) {
+        even = _mm_srai_epi32(even, 1);
+        odd = _mm_srai_epi32(odd, 1);
       }
+      const __m128i first = _mm_sra_epi32(_mm_add_epi32(even, odd), count);
+      const __m128i last = _mm_sra_epi32(_mm_sub_epi32(even, odd), count);
+      if (h == 0) {
+        lower[p] = first;
+        lower[7 - p] = last;
+      } else {
+        y[p] = _mm_packs_epi32(lower[p], first);
+        y[7 - p] = _mm_packs_epi32(lower[7 - p], last);
+      }
+    };
+    const __m128i a13 = interleave(x[1], x[3]);
+    if (quarter) {
+      const __m128i a02 = interleave(x[0], x[2]);
+      for (int32_t p = 0; p < 4; ++p)
+        put(p, _mm_add_epi32(_mm_madd_epi16(a02, Pair(c[p][0], c[p][2])), rounding),
+            _mm_madd_epi16(a13, Pair(c[p][1], c[p][3])));
       continue;
     }
-    const __m128i a04 = h ? _mm_unpackhi_epi16(x[0], x[4]) : _mm_unpacklo_epi16(x[0], x[4]);
-    const __m128i a26 = h ? _mm_unpackhi_epi16(x[2], x[6]) : _mm_unpacklo_epi16(x[2], x[6]);
-    const __m128i a13 = h ? _mm_unpackhi_epi16(x[1], x[3]) : _mm_unpacklo_epi16(x[1], x[3]);
-    const __m128i a57 = h ? _mm_unpackhi_epi16(x[5], x[7]) : _mm_unpacklo_epi16(x[5], x[7]);
+    const __m128i a04 = interleave(x[0], x[4]), a26 = interleave(x[2], x[6]), a57 = interleave(x[5], x[7]);
     // Positions 0 and 3 share the frequency-0 and -4 part, 1 and 2 likewise;
     // the frequency-2 and -6 part of 3 and 2 is that of 0 and 1 negated.
     const __m128i ee0 = _mm_add_epi32(_mm_madd_epi16(a04, Pair(c[0][0], c[0][4])), rounding);
@@ -214,24 +217,9 @@ __attribute__((always_inline)) inline void Sse2Pass(const __m128i x[8], __m128i 
     const __m128i eo1 = _mm_madd_epi16(a26, Pair(c[1][2], c[1][6]));
     const __m128i even[4] = {_mm_add_epi32(ee0, eo0), _mm_add_epi32(ee1, eo1), _mm_sub_epi32(ee1, eo1),
                              _mm_sub_epi32(ee0, eo0)};
-    for (int32_t p = 0; p < 4; ++p) {
-      __m128i odd = _mm_add_epi32(_mm_madd_epi16(a13, Pair(c[p][1], c[p][3])),
-                                  _mm_madd_epi16(a57, Pair(c[p][5], c[p][7])));
-      __m128i e = even[p];
-      if (halve) {
-        e = _mm_srai_epi32(e, 1);
-        odd = _mm_srai_epi32(odd, 1);
-      }
-      const __m128i first = _mm_sra_epi32(_mm_add_epi32(e, odd), count);
-      const __m128i last = _mm_sra_epi32(_mm_sub_epi32(e, odd), count);
-      if (h == 0) {
-        lower[p] = first;
-        lower[7 - p] = last;
-      } else {
-        y[p] = _mm_packs_epi32(lower[p], first);
-        y[7 - p] = _mm_packs_epi32(lower[7 - p], last);
-      }
-    }
+    for (int32_t p = 0; p < 4; ++p)
+      put(p, even[p],
+          _mm_add_epi32(_mm_madd_epi16(a13, Pair(c[p][1], c[p][3])), _mm_madd_epi16(a57, Pair(c[p][5], c[p][7]))));
   }
 }
 
@@ -839,12 +827,18 @@ void jpgDecoder::refill(jpgBits& b) const {
   }
 }
 
-// The longer codes of a table, at least 16 bits at hand: the length, or 17
-// when no code starts so.
-inline int32_t LongCodeLength(const jpgHuffman& table, uint64_t bits) {
-  int32_t length = kLookBits + 1;
+// The symbol of the code at the top of 'bits' (at least 16 bits at hand)
+// from its look-up entry, or for longer codes from the canonical form, and
+// the code's length; -1 when no code of the table starts so.
+inline int32_t CodeSymbol(const jpgHuffman& table, int32_t entry, uint64_t bits, int32_t& length) {
+  if (entry) {
+    length = (entry >> 5) & 31;
+    return (entry >> 10) & 0xFF;
+  }
+  length = kLookBits + 1;
   while (int32_t(bits >> (64 - length)) > table.maxCode[length]) ++length;
-  return length;
+  if (length > 16) return -1;
+  return table.symbols[int32_t(bits >> (64 - length)) + table.symbolOffset[length]];
 }
 
 // Decodes one block's coefficients, dequantised and held, into 'block'
@@ -875,17 +869,10 @@ jpgStatus jpgDecoder::decodeBlock(jpgComponent& component, int16_t block[64], in
       take(entry & 31);
       dc = entry >> 19;
     } else {
-      int32_t length, s;
-      if (entry) {
-        length = (entry >> 5) & 31;
-        s = (entry >> 10) & 0xFF;
-      } else {
-        length = LongCodeLength(table, b.bits);
-        if (length > 16) return jpgStatus::failed;
-        s = table.symbols[int32_t(b.bits >> (64 - length)) + table.symbolOffset[length]];
-      }
+      int32_t length;
+      const int32_t s = CodeSymbol(table, entry, b.bits, length);
+      if (s < 0 || s > 16) return jpgStatus::failed;
       take(length);
-      if (s > 16) return jpgStatus::failed;
       int32_t magnitude = s ? int32_t(b.bits >> (64 - s)) : 0;
       take(s);
       dc = ImageJPGExtend(s, magnitude);
@@ -913,15 +900,9 @@ jpgStatus jpgDecoder::decodeBlock(jpgComponent& component, int16_t block[64], in
         k += (entry >> 14) & 15;
         value = entry >> 19;
       } else {
-        int32_t length, rs;
-        if (entry) {
-          length = (entry >> 5) & 31;
-          rs = (entry >> 10) & 0xFF;
-        } else {
-          length = LongCodeLength(ac, b.bits);
-          if (length > 16) return jpgStatus::failed;
-          rs = ac.symbols[int32_t(b.bits >> (64 - length)) + ac.symbolOffset[length]];
-        }
+        int32_t length;
+        const int32_t rs = CodeSymbol(ac, entry, b.bits, length);
+        if (rs < 0) return jpgStatus::failed;
         take(length);
         if (rs == 0) break;  // end of block
         const int32_t size = rs & 15;
