@@ -537,6 +537,7 @@ class jpgDecoder {
 
   // --- entropy-coded data, the fast path ---
   void refill(jpgBits& b) const;
+  void refillBytes(jpgBits& b) const;
   jpgStatus decodeBlock(jpgComponent& component, int16_t block[64], int32_t& last);
   void inverseDct(const int16_t block[64], int32_t last, uint8_t* out);
   void storePixels(int32_t mcuX, int32_t mcuY);
@@ -794,7 +795,7 @@ jpgStatus jpgDecoder::restartDue() {
 
 // Takes eight bytes at once when none of them is 0xFF; else byte-wise up to
 // a marker or the end (then fewer than kBitsWanted bits may be at hand).
-void jpgDecoder::refill(jpgBits& b) const {
+__attribute__((always_inline)) inline void jpgDecoder::refill(jpgBits& b) const {
   if (!markerAhead_ && b.position + 8 <= size_) {
     uint64_t word;
     std::memcpy(&word, data_ + b.position, 8);
@@ -814,6 +815,10 @@ void jpgDecoder::refill(jpgBits& b) const {
       return;
     }
   }
+  refillBytes(b);
+}
+
+__attribute__((noinline)) void jpgDecoder::refillBytes(jpgBits& b) const {
   while (b.count <= 56 && b.position < size_) {
     const uint8_t byte = data_[b.position];
     if (byte == 0xFF) {
