@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the game and the tests need, and only
 # those that are missing. Used by run.sh and test.sh; safe to run again.
-# (libjpeg, libgif and Lua are only the yardsticks of the benchmarks; the
-# tools that made tests/fixtures/images are listed in its make-fixtures.sh.
+# (libjpeg, libgif and Lua are only the yardsticks of the benchmarks, valgrind
+# counts instructions for bench/jpegInstructions.sh; the tools that made
+# tests/fixtures/images are listed in its make-fixtures.sh.
 # assimp-testmodels and openarena-081-maps give the model and level tests
 # real files; unzip opens the level archive and jpegtran makes a baseline
 # copy of a progressive sample texture.)
@@ -13,7 +14,7 @@ packages=(
   libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
   libopenal-dev libopenal1 libvorbis-dev libvorbisfile3 libogg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils gdb imagemagick
+  xvfb xauth xdotool x11-utils gdb imagemagick valgrind
   clang libclang-rt-14-dev
   libfreetype-dev fonts-dejavu-core
   libjpeg62-turbo-dev libgif7 liblua5.4-dev
