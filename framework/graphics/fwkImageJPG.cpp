@@ -29,10 +29,10 @@
 // and columns, take shorter ways to the same integers. Two implementations
 // give the same integers: SSE2 for eight columns at once, and plain C++ for
 // other machines, for the rare block whose column-pass values do not fit 16
-// bits, and for the tests (ImageJPGUsePlainCode). The
-// colour conversion likewise has an SSE2 form (eight pixels a step, chroma
-// repeated in the same step) and a plain form over the same fixed-point
-// formulas, which give exactly the rounded conversion.
+// bits, and for the tests (ImageJPGUsePlainCode). The colour conversion
+// likewise has an SSE2 form (eight pixels a step, chroma repeated in the same
+// step) and a plain form over the same fixed-point formulas, which give
+// exactly the rounded conversion.
 //
 // Every table index, count and length read from the file is checked against
 // the data held; predictors are 64-bit. Any error ends decoding at once and
@@ -93,36 +93,37 @@ constexpr int32_t kPass2Round = 1 << kPass2Shift;  // one half before the halvin
 constexpr int32_t kLevelShift = 128 << (kPass2Shift + 1);
 constexpr int32_t kCoefficientHold = 8191;
 
-// One pass of the plain transform over eight values 'stride' apart.
+// The even and odd sums of one plain pass over eight values 'stride' apart,
+// for positions 0 .. 3: sums[p] even, sums[7 - p] odd.
 template <typename T>
-void PlainPass(const T* in, int32_t inStride, int64_t* out, int32_t outStride, const int32_t (&basis)[4][8]) {
+void PlainSums(const T* in, int32_t stride, const int32_t (&basis)[4][8], int64_t sums[8]) {
   for (int32_t p = 0; p < 4; ++p) {
     int64_t even = 0, odd = 0;
-    for (int32_t k = 0; k < 8; k += 2) even += int64_t(basis[p][k]) * in[k * inStride];
-    for (int32_t k = 1; k < 8; k += 2) odd += int64_t(basis[p][k]) * in[k * inStride];
-    out[p * outStride] = even;
-    out[(7 - p) * outStride] = odd;  // the caller combines the halves
+    for (int32_t k = 0; k < 8; k += 2) even += int64_t(basis[p][k]) * in[k * stride];
+    for (int32_t k = 1; k < 8; k += 2) odd += int64_t(basis[p][k]) * in[k * stride];
+    sums[p] = even;
+    sums[7 - p] = odd;
   }
 }
 
 // The transform of a block of 64 dequantised coefficients held to +-8191
 // (natural order), before the level shift, in the integers both forms give.
 void InverseDctPlain(const int16_t in[64], int32_t out[64]) {
-  int64_t columns[64];  // column pass, rounded to 1/32: row y, column u
+  int64_t columns[64];  // the column pass in 1/64: row y, column u
   for (int32_t u = 0; u < 8; ++u) {
-    int64_t halves[8];
-    PlainPass(in + u, 8, halves, 1, kPass1);
+    int64_t sums[8];
+    PlainSums(in + u, 8, kPass1, sums);
     for (int32_t p = 0; p < 4; ++p) {
-      int64_t even = halves[p] + kPass1Round, odd = halves[7 - p];
+      const int64_t even = sums[p] + kPass1Round, odd = sums[7 - p];
       columns[p * 8 + u] = (even + odd) >> kPass1Shift;
       columns[(7 - p) * 8 + u] = (even - odd) >> kPass1Shift;
     }
   }
   for (int32_t y = 0; y < 8; ++y) {
-    int64_t halves[8];
-    PlainPass(columns + y * 8, 1, halves, 1, kPass2);
+    int64_t sums[8];
+    PlainSums(columns + y * 8, 1, kPass2, sums);
     for (int32_t p = 0; p < 4; ++p) {
-      int64_t even = (halves[p] + kPass2Round) >> 1, odd = halves[7 - p] >> 1;
+      const int64_t even = (sums[p] + kPass2Round) >> 1, odd = sums[7 - p] >> 1;
       out[y * 8 + p] = int32_t((even + odd) >> kPass2Shift);
       out[y * 8 + 7 - p] = int32_t((even - odd) >> kPass2Shift);
     }
@@ -152,6 +153,7 @@ inline __m128i Pair(int32_t low, int32_t high) {
   return _mm_set1_epi32(int32_t(uint32_t(uint16_t(low)) | uint32_t(uint16_t(high)) << 16));
 }
 
+// Eight registers of eight 16-bit values: rows become columns.
 __attribute__((always_inline)) inline void Transpose(__m128i r[8]) {
   __m128i t0 = _mm_unpacklo_epi16(r[0], r[1]), t1 = _mm_unpackhi_epi16(r[0], r[1]);
   __m128i t2 = _mm_unpacklo_epi16(r[2], r[3]), t3 = _mm_unpackhi_epi16(r[2], r[3]);
