@@ -382,14 +382,15 @@ inline jpgChroma8 GroupParts(const jpgChroma8* line, int32_t j, int32_t shiftX) 
 }
 
 // One MCU of samples into pixels where luma is at the MCU's resolution and
-// both chroma components are sampled alike. The chroma parts of a line are
-// worked out once for every line that repeats it.
+// both chroma components are sampled alike. The chroma parts of a line, each
+// repeated as the pixels want it, are worked out once for every line that
+// repeats it.
 void StoreSse2(const jpgPlaneView (&views)[3], int32_t mcuWidth, int32_t columns, int32_t lines, uint32_t* out,
                size_t width) {
   const int32_t shiftX = views[1].shiftX, shiftY = views[1].shiftY;
   const int32_t groups = (columns + 7) >> 3;
   const int32_t chromaGroups = ((mcuWidth >> shiftX) + 7) >> 3;
-  jpgChroma8 line[2];
+  jpgChroma8 line[2], parts[2];
   for (int32_t y = 0; y < lines; ++y, out += width) {
     if (!(y & shiftY)) {
       const uint8_t* cb = views[1].samples + (y >> shiftY) * 16;
@@ -397,15 +398,16 @@ void StoreSse2(const jpgPlaneView (&views)[3], int32_t mcuWidth, int32_t columns
       for (int32_t g = 0; g < chromaGroups; ++g)
         line[g] = ChromaParts8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + 8 * g)),
                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + 8 * g)));
+      for (int32_t j = 0; j < groups; ++j) parts[j] = GroupParts(line, j, shiftX);
     }
     const uint8_t* luma = views[0].samples + y * 16;
     for (int32_t j = 0; j < groups; ++j) {
       const __m128i luma8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(luma + 8 * j));
       if (8 * j + 8 <= columns) {
-        Pixels8(luma8, GroupParts(line, j, shiftX), out + 8 * j);
+        Pixels8(luma8, parts[j], out + 8 * j);
       } else {
         uint32_t rest[8];
-        Pixels8(luma8, GroupParts(line, j, shiftX), rest);
+        Pixels8(luma8, parts[j], rest);
         std::memcpy(out + 8 * j, rest, sizeof(uint32_t) * size_t(columns - 8 * j));
       }
     }
