@@ -1,8 +1,9 @@
 // Decoding speed of the GIF and JPEG readers against the system's libjpeg
 // and giflib on the same 1280 x 720 files:
 //   build/bench/imageCodecBench
-// and the instructions per pixel, which repeat from run to run:
-//   bench/jpegInstructions.sh [build folder]
+// and the instructions per pixel, which repeat from run to run, on these
+// files and on any baseline JPEG files named:
+//   bench/jpegInstructions.sh [build folder] [files]
 // The files are made here: the JPEGs (4:2:0 and 4:4:4, quality 85) by the
 // tests' baseline encoder, the GIF by the program's own writer. Our readers
 // take them from memory files; giflib reads the GIF from a temporary file. The system
@@ -167,20 +168,49 @@ void SystemJpegDecode(benchmark::State& state, bool subsampled) {
   }
 }
 
+// A JPEG file named on the command line, as the memory file "counted.jpg".
+std::string countedFile;
+
 // One decoding for an instruction count (bench/jpegInstructions.sh runs it
 // under callgrind, counting only inside this function): "ours420",
-// "ours444", "system420" or "system444". The files are made before it.
+// "ours444", "system420" or "system444", or "ours:FILE" and "system:FILE".
+// The files are made or read before it.
 __attribute__((noinline)) bool CountedDecode(const std::string& which, std::vector<uint8_t>& pixels) {
-  if (which == "ours420" || which == "ours444") {
+  if (which == "ours420" || which == "ours444" || which.rfind("ours:", 0) == 0) {
     imageData* list = nullptr;
-    ImageOpen(which == "ours420" ? "bench420.jpg" : "bench444.jpg", list);
+    ImageOpen(which == "ours420" ? "bench420.jpg" : which == "ours444" ? "bench444.jpg" : "counted.jpg", list);
     bool decoded = list && list->loaded;
     ImageFree(list);
     return decoded;
   }
+  if (!Jpeg().ready()) return false;
   if (which == "system420" || which == "system444")
-    return Jpeg().ready() && SystemJpegDecodeOnce(Jpeg(), which == "system420" ? Files().jpg420 : Files().jpg444, pixels);
+    return SystemJpegDecodeOnce(Jpeg(), which == "system420" ? Files().jpg420 : Files().jpg444, pixels);
+  if (which.rfind("system:", 0) == 0) return SystemJpegDecodeOnce(Jpeg(), countedFile, pixels);
   return false;
+}
+
+// Reads the file of "ours:FILE" or "system:FILE" and sizes the pixels for
+// it; prints its pixel count. False when our reader does not decode it.
+bool PrepareCountedFile(const std::string& which, std::vector<uint8_t>& pixels) {
+  const size_t colon = which.find(':');
+  if (colon == std::string::npos) return true;
+  FILE* in = std::fopen(which.c_str() + colon + 1, "rb");
+  if (!in) return false;
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) countedFile.append(buffer, n);
+  std::fclose(in);
+  DataFileMemoryAdd("counted.jpg", BytesOf(countedFile));
+  imageData* list = nullptr;
+  ImageOpen("counted.jpg", list);
+  const bool decoded = list && list->loaded;
+  if (decoded) {
+    std::printf("pixels %lld\n", static_cast<long long>(list->width) * list->height);
+    pixels.resize(size_t(list->width) * size_t(list->height) * 3);
+  }
+  ImageFree(list);
+  return decoded;
 }
 
 // --- the system's giflib through dlopen (opaque handles only) -----------------
@@ -237,9 +267,10 @@ int main(int argc, char** argv) {
   const std::string once = "--decode-once=";
   if (argc == 2 && std::string(argv[1]).rfind(once, 0) == 0) {
     Files();
-    if (Jpeg().ready()) Jpeg();
+    Jpeg();  // the library is opened before the count
     std::vector<uint8_t> pixels(1280 * 720 * 3);
-    bool decoded = CountedDecode(argv[1] + once.size(), pixels);
+    const std::string which = argv[1] + once.size();
+    bool decoded = PrepareCountedFile(which, pixels) && CountedDecode(which, pixels);
     std::remove(Files().gifPath.c_str());
     CoreStop();
     return decoded ? 0 : 1;
