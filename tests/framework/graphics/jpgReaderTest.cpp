@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <random>
+#include <sstream>
 
 #include "fwkDataFile.h"
 #include "fwkImage.h"
@@ -361,6 +363,33 @@ TEST_F(JpgReaderTest, PlainAndSse2CodesGiveTheSamePixels) {
     for (int i = 0; i < 1 + int(random() % 4); ++i) bad[random() % bad.size()] = char(random());
     expectCodesAlike(bad);
   }
+}
+
+// The same on the level shots of a real game's map archive (4:4:4, 4:2:2
+// and 4:2:0 files of another encoder), which all decode.
+TEST_F(JpgReaderTest, PlainAndSse2CodesGiveTheSamePixelsOnRealPictures) {
+  const std::string archive = "/usr/share/games/openarena/baseoa/pak1-maps.pk3";
+  if (!ImageJPGUsePlainCode(false)) GTEST_SKIP() << "no SSE2 on this machine";
+  if (!std::ifstream(archive)) GTEST_SKIP() << archive << " comes with openarena-081-maps (setup.sh)";
+  auto output = [](const std::string& command) {
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[65536];
+      size_t n;
+      while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+      pclose(pipe);
+    }
+    return text;
+  };
+  std::istringstream names(output("unzip -Z1 " + archive + " 'levelshots/*.jpg'"));
+  int files = 0;
+  for (std::string name; std::getline(names, name); ++files) {
+    SCOPED_TRACE(name);
+    const std::string bytes = output("unzip -p " + archive + " '" + name + "'");
+    EXPECT_EQ(openWith(false, bytes).loaded, 1);
+    expectCodesAlike(bytes);
+  }
+  EXPECT_GT(files, 20);
 }
 
 // Pictures through the test encoder: 4:4:4, 4:2:2 and 4:2:0, odd sizes,
