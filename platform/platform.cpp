@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,21 @@ std::map<std::string, std::string> versionOverrides;
 std::function<uint32_t()> tickSource;
 int64_t writeBudget = -1;  // bytes that may still be written; -1 = no fault
 int lastError = 0;
+// Written by the signal handler, read by the loop.
+volatile std::sig_atomic_t terminationSignal = 0;
+bool terminationCaught = false;
+
+constexpr int terminationSignals[] = {SIGINT, SIGTERM};
+
+void onTerminationSignal(int signal) {
+  if (terminationSignal == 0) {
+    terminationSignal = signal;
+    return;
+  }
+  // The orderly end is already on its way and the user insists.
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
 
 int rememberError() {
   lastError = errno;
@@ -277,6 +293,26 @@ const std::vector<std::string>& PlatformParams() { return params; }
 std::string PlatformEnvGet(const std::string& name) {
   const char* value = std::getenv(name.c_str());
   return value ? value : "";
+}
+
+void PlatformTerminationCatch() {
+  if (terminationCaught) return;
+  terminationCaught = true;
+  struct sigaction action{};
+  action.sa_handler = onTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : terminationSignals) ::sigaction(signal, &action, nullptr);
+}
+
+int PlatformTerminationSignal() { return terminationSignal; }
+
+std::string PlatformTerminationSignalName() {
+  switch (terminationSignal) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    default: return "";
+  }
 }
 
 // --- folders ---------------------------------------------------------------

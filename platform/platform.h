@@ -9,7 +9,9 @@
 // in case, so a save never appears twice.
 //
 // Pieces:
-//   - the process: the executable's path and its command-line parameters;
+//   - the process: the executable's path, its command-line parameters and the
+//     termination signals (SIGINT, SIGTERM), which only set a flag that the
+//     program's loop reads, so that a signal ends the game the orderly way;
 //   - folders: per-user data, desktop and pictures from the XDG base
 //     directories, and the version strings that name the data folder;
 //   - time: a wrapping 32-bit millisecond tick from a monotonic clock, sleeps,
@@ -38,6 +40,15 @@ std::string PlatformExePath();
 // The command-line parameters after the executable name.
 const std::vector<std::string>& PlatformParams();
 std::string PlatformEnvGet(const std::string& name);
+
+// Catches SIGINT and SIGTERM from now on (idempotent): the first one is
+// remembered for the program to act on; a second while the first is pending
+// or being acted on ends the process at once, as the signal would have.
+void PlatformTerminationCatch();
+// The signal caught (SIGINT or SIGTERM), 0 while none came.
+int PlatformTerminationSignal();
+// "SIGINT" or "SIGTERM" for the caught signal, "" while none came.
+std::string PlatformTerminationSignalName();
 
 // --- folders ---------------------------------------------------------------
 

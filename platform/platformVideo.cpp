@@ -203,6 +203,9 @@ bool PlatformVideoInit() {
   // an OpenGL renderer would make that renderer's context current behind the
   // program's back (with its own pixel-unpack settings).
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // SIGINT and SIGTERM are the process's (PlatformTerminationCatch): SDL would
+  // turn them into a quit event, which the program takes for a window close.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_ClearError();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   video.active = true;
@@ -567,16 +570,18 @@ void PlatformKeepAwake() {
   if (video.active && SDL_IsScreenSaverEnabled()) SDL_DisableScreenSaver();
 }
 
-void PlatformMessageBoxInfo(const std::string& title, const std::string& text) {
+bool PlatformMessageBoxInfo(const std::string& title, const std::string& text) {
   std::string answer;
-  if (boxUnattended("info", title, text, answer)) return;
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), text.c_str(), nullptr);
+  if (boxUnattended("info", title, text, answer)) return true;
+  SDL_ClearError();
+  return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), text.c_str(), nullptr) == 0;
 }
 
 PlatformBoxAnswer PlatformMessageBoxYesNo(const std::string& title, const std::string& text) {
   std::string answer;
   if (boxUnattended("question", title, text, answer))
     return answer == "no" ? PlatformBoxAnswer::No : PlatformBoxAnswer::Yes;
+  SDL_ClearError();
   const SDL_MessageBoxButtonData buttons[] = {
       {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
       {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
@@ -588,7 +593,7 @@ PlatformBoxAnswer PlatformMessageBoxYesNo(const std::string& title, const std::s
   data.numbuttons = 2;
   data.buttons = buttons;
   int pressed = 0;
-  if (SDL_ShowMessageBox(&data, &pressed) != 0) return PlatformBoxAnswer::No;
+  if (SDL_ShowMessageBox(&data, &pressed) != 0) return PlatformBoxAnswer::NotShown;
   return pressed == 1 ? PlatformBoxAnswer::Yes : PlatformBoxAnswer::No;
 }
 

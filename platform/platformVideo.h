@@ -171,8 +171,12 @@ bool PlatformCursorClip(int window);
 // Keeps the screen saver and power saving off while the program runs.
 void PlatformKeepAwake();
 
-enum class PlatformBoxAnswer { Ok, Yes, No };
-void PlatformMessageBoxInfo(const std::string& title, const std::string& text);
+// A box the window system cannot show (no X server, no helper program, no
+// usable font) is reported as such, never as an answer; PlatformVideoErrorText
+// then says why.
+enum class PlatformBoxAnswer { Ok, Yes, No, NotShown };
+// False when the box could not be shown.
+bool PlatformMessageBoxInfo(const std::string& title, const std::string& text);
 PlatformBoxAnswer PlatformMessageBoxYesNo(const std::string& title, const std::string& text);
 
 // --- events ----------------------------------------------------------------
