@@ -223,7 +223,7 @@ bool terminationRequested() {
   if (signal == 0) return false;
   if (!launcher.terminationLogged) {
     launcher.terminationLogged = true;
-    LogWrite("MainRun - " + PlatformTerminationSignalName() + " received: the game ends as after a confirmed quit.");
+    LogWrite("MainRun - " + PlatformTerminationSignalName(signal) + " received: the game ends as after a confirmed quit.");
   }
   return true;
 }

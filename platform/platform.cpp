@@ -307,8 +307,8 @@ void PlatformTerminationCatch() {
 
 int PlatformTerminationSignal() { return terminationSignal; }
 
-std::string PlatformTerminationSignalName() {
-  switch (terminationSignal) {
+std::string PlatformTerminationSignalName(int signal) {
+  switch (signal) {
     case SIGINT: return "SIGINT";
     case SIGTERM: return "SIGTERM";
     default: return "";

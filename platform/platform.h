@@ -47,8 +47,8 @@ std::string PlatformEnvGet(const std::string& name);
 void PlatformTerminationCatch();
 // The signal caught (SIGINT or SIGTERM), 0 while none came.
 int PlatformTerminationSignal();
-// "SIGINT" or "SIGTERM" for the caught signal, "" while none came.
-std::string PlatformTerminationSignalName();
+// "SIGINT" or "SIGTERM" for those signals, "" for any other number.
+std::string PlatformTerminationSignalName(int signal);
 
 // --- folders ---------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -283,12 +284,14 @@ class LoopDecisions : public GameShell {
     };
     s.processMessages = [this] { ++pumps; };
     s.keepAwakeSend = [this] { ++nudges; };
+    s.terminationSignal = [this] { return signal; };
     MainTestSetServices(s);
     MainTestSetRunning(true);
     PlatformTestSetTickSource([this] { return tick; });
   }
   bool minimized = false, active = true;
   int frames = 0, quitRequests = 0, pumps = 0, nudges = 0;
+  int signal = 0;
   uint32_t tick = 50000;
 };
 
@@ -391,6 +394,40 @@ TEST_F(LoopDecisions, LoopEndsWhenTheFrameSaysSo) {
   s.processMessages = [] {};
   MainTestSetServices(s);
   EXPECT_TRUE(MainLoopPass());
+}
+
+// SIGINT and SIGTERM are no close request: the loop ends at once, without the
+// quit page and without another frame, whatever else is waiting, and says so
+// once in the log.
+TEST_F(LoopDecisions, ATerminationSignalEndsTheLoopWithoutTheQuitPage) {
+  struct Case {
+    int signal;
+    bool minimized;
+    const char* line;
+  } cases[] = {
+      {SIGTERM, false, "MainRun - SIGTERM received: the game ends as after a confirmed quit."},
+      {SIGINT, true, "MainRun - SIGINT received: the game ends as after a confirmed quit."},
+  };
+  for (const Case& c : cases) {
+    MainTestSetRunning(true);
+    StateChange(3);
+    frames = quitRequests = 0;
+    signal = 0;
+    EXPECT_FALSE(MainLoopPass());
+    EXPECT_EQ(frames, 1);
+    MainFormClose();  // a close is waiting as well
+    minimized = c.minimized;
+    signal = c.signal;
+    EXPECT_TRUE(MainLoopPass()) << c.line;
+    EXPECT_TRUE(MainLoopPass()) << c.line;
+    EXPECT_EQ(frames, 1) << c.line;
+    EXPECT_EQ(quitRequests, 0) << c.line;
+    EXPECT_EQ(StateGetCurrent(), 3) << c.line;
+    std::string log = logText();
+    size_t at = log.find(std::string(c.line) + "\r\n");
+    EXPECT_NE(at, std::string::npos) << c.line;
+    EXPECT_EQ(log.find(c.line, at + 1), std::string::npos) << "logged once: " << c.line;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "UntGameMusic.h"
 #include "UntGameRoutines.h"
 #include "UntGameStates.h"
+#include "fwkGraphics.h"
 #include "fwkInput.h"
 #include "fwkInputInternal.h"
 #include "fwkScript.h"
@@ -212,6 +213,40 @@ TEST_F(GameStates, KeysReachThePageAsText) {
   GameInputMenu(target);
   std::vector<Event> expected = {{"MENU", 2, "a"}, {"MENU", 2, "@"}, {"MENU", 2, " "},
                                  {"MENU", 2, "BACKSPACE"}, {"MENU", 2, "ENTER"}};
+  EXPECT_EQ(events, expected);
+}
+
+// Keys typed in one instant (all their downs and ups within one frame, as a
+// quick player or xdotool's "alt+Return" sends them) read as keys held over
+// several frames: Alt and Shift count as down where they were down among the
+// frame's events.
+TEST_F(GameStates, AltAndShiftCountWhereTheyWereAmongTheFramesEvents) {
+  allPages();
+  go(stateMainOptions);
+  events.clear();
+  int32_t menu = InputSetGetMenu();
+  auto codeOf = [](const char* name) {
+    for (inputCode code = 1; code <= inputCodeLastKey; ++code)
+      if (InputCodeName(code) == name) return code;
+    return inputCode(0);
+  };
+  auto keys = [&](std::initializer_list<std::pair<const char*, int32_t>> list) {
+    for (const auto& [name, value] : list) InputEventAdd(menu, codeOf(name), value);
+    GameInputMenu(GameStatePage(stateMainOptions));
+  };
+  bool fullscreen = GraphicsFullscreenGet();
+  keys({{"Left Alt", 100}, {"Enter", 100}, {"Enter", 0}, {"Left Alt", 0}});
+  EXPECT_NE(GraphicsFullscreenGet(), fullscreen);
+  keys({{"Right Alt", 100}, {"Right Alt", 0}, {"Enter", 100}, {"Enter", 0}});  // Alt went up first
+  keys({{"Left Shift", 100}, {"2", 100}, {"2", 0}, {"Left Shift", 0}, {"3", 100}});
+  keys({{"Right Alt", 100}});  // held from an earlier frame
+  keys({{"Enter", 100}, {"Enter", 0}, {"Right Alt", 0}});
+  EXPECT_EQ(GraphicsFullscreenGet(), fullscreen);
+  std::vector<Event> expected = {{"OPTIONS", 5, "APPFULLSCREENTOGGLE"},
+                                 {"OPTIONS", 2, "ENTER"},
+                                 {"OPTIONS", 2, "@"},
+                                 {"OPTIONS", 2, "3"},
+                                 {"OPTIONS", 5, "APPFULLSCREENTOGGLE"}};
   EXPECT_EQ(events, expected);
 }
 

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <ctime>
 #include <filesystem>
 
@@ -10,6 +12,37 @@
 #include "testSupport.h"
 
 namespace {
+
+// Each case runs in a child process: a caught signal stays caught for the
+// rest of the process.
+TEST(PlatformTermination, TheFirstSignalIsRememberedAndASecondEndsAtOnce) {
+  EXPECT_EQ(PlatformTerminationSignalName(SIGINT), "SIGINT");
+  EXPECT_EQ(PlatformTerminationSignalName(SIGTERM), "SIGTERM");
+  EXPECT_EQ(PlatformTerminationSignalName(SIGHUP), "");
+  for (int signal : {SIGINT, SIGTERM}) {
+    // The first one is only remembered: the process goes on to end in order.
+    EXPECT_EXIT(
+        {
+          PlatformTerminationCatch();
+          PlatformTerminationCatch();
+          if (PlatformTerminationSignal() != 0) ::_exit(2);
+          std::raise(signal);
+          ::_exit(PlatformTerminationSignal() == signal ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "")
+        << PlatformTerminationSignalName(signal);
+    // A second, of either kind, ends the process as the signal would have.
+    EXPECT_EXIT(
+        {
+          PlatformTerminationCatch();
+          std::raise(signal);
+          std::raise(signal == SIGINT ? SIGTERM : SIGINT);
+          ::_exit(4);
+        },
+        testing::KilledBySignal(signal == SIGINT ? SIGTERM : SIGINT), "")
+        << PlatformTerminationSignalName(signal);
+  }
+}
 
 TEST(PlatformPaths, ResolvesEveryComponentWhateverTheCase) {
   TestFolder folder;
