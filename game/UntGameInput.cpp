@@ -95,6 +95,11 @@ void unhandledReleases(Handle handle) {
 
 int32_t actionOf(const char* name) { return InputActionFind(InputSetGetMenu(), name); }
 
+// Whether Alt was down when Enter last went down. A chord typed in one
+// instant may let go of Alt before Enter (xdotool does), and a hand may lift
+// Alt a frame early: Enter's release still counts as Alt+Enter.
+bool altAtEnterPress = false;
+
 }  // namespace
 
 std::string GameInputKeyText(const std::string& keyName, bool shift) {
@@ -124,10 +129,13 @@ void GameInputKeys(scriptID target) {
     alt.step(event);
     shift.step(event);
     if (event.handled) continue;
+    std::string name = UtilUpperCase(InputCodeName(event.code));
+    if (name == "ENTER" && event.value >= 1) altAtEnterPress = alt.down();
     if (event.value < 1) {
-      std::string name = UtilUpperCase(InputCodeName(event.code));
       if (name == "ENTER") {
-        if (alt.down()) {
+        bool withAlt = alt.down() || altAtEnterPress;
+        altAtEnterPress = false;
+        if (withAlt) {
           GameSetFullscreen(!GraphicsFullscreenGet());
           if (state == stateJournalOptions || state == stateMainOptions)
             ScriptEventSend(target, 5, "AppFullscreenToggle");

@@ -237,16 +237,19 @@ TEST_F(GameStates, AltAndShiftCountWhereTheyWereAmongTheFramesEvents) {
   bool fullscreen = GraphicsFullscreenGet();
   keys({{"Left Alt", 100}, {"Enter", 100}, {"Enter", 0}, {"Left Alt", 0}});
   EXPECT_NE(GraphicsFullscreenGet(), fullscreen);
+  keys({{"Left Alt", 100}, {"Enter", 100}, {"Left Alt", 0}, {"Enter", 0}});  // as xdotool lets go
   keys({{"Right Alt", 100}, {"Right Alt", 0}, {"Enter", 100}, {"Enter", 0}});  // Alt went up first
-  keys({{"Left Shift", 100}, {"2", 100}, {"2", 0}, {"Left Shift", 0}, {"3", 100}});
+  keys({{"Left Shift", 100}, {"2", 100}, {"Left Shift", 0}, {"2", 0}, {"3", 100}});
   keys({{"Right Alt", 100}});  // held from an earlier frame
   keys({{"Enter", 100}, {"Enter", 0}, {"Right Alt", 0}});
-  EXPECT_EQ(GraphicsFullscreenGet(), fullscreen);
-  std::vector<Event> expected = {{"OPTIONS", 5, "APPFULLSCREENTOGGLE"},
-                                 {"OPTIONS", 2, "ENTER"},
-                                 {"OPTIONS", 2, "@"},
-                                 {"OPTIONS", 2, "3"},
-                                 {"OPTIONS", 5, "APPFULLSCREENTOGGLE"}};
+  keys({{"Left Alt", 100}, {"Enter", 100}});  // Alt lifted a frame before Enter
+  keys({{"Left Alt", 0}});
+  keys({{"Enter", 0}});
+  keys({{"Enter", 100}, {"Enter", 0}});  // a plain Enter after it
+  EXPECT_EQ(GraphicsFullscreenGet(), fullscreen);  // four toggles
+  const Event toggle = {"OPTIONS", 5, "APPFULLSCREENTOGGLE"};
+  std::vector<Event> expected = {toggle, toggle, {"OPTIONS", 2, "ENTER"}, {"OPTIONS", 2, "@"},
+                                 {"OPTIONS", 2, "3"}, toggle, toggle, {"OPTIONS", 2, "ENTER"}};
   EXPECT_EQ(events, expected);
 }
 
