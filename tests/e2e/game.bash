@@ -184,10 +184,16 @@ e2e_drag() {
   sleep 0.3
 }
 
-e2e_key() {
+# The keyboard focus on the render window, when there is one.
+e2e_focus() {
   local id
   read -r id _ < <(e2e_window)
   [[ -n "$id" ]] && xdotool windowfocus "$id" 2>/dev/null
+  return 0
+}
+
+e2e_key() {
+  e2e_focus
   xdotool key --delay 120 "$@"
   sleep 0.3
 }
@@ -195,18 +201,14 @@ e2e_key() {
 # Every key of a chord ("alt+Return") pressed and released in one instant, as
 # a quick hand or a program types it.
 e2e_key_instant() {
-  local id
-  read -r id _ < <(e2e_window)
-  [[ -n "$id" ]] && xdotool windowfocus "$id" 2>/dev/null
+  e2e_focus
   xdotool key --delay 0 "$@"
   sleep 0.3
 }
 
 # Alt+Enter with Alt held while the game sees Enter go up.
 e2e_alt_enter() {
-  local id
-  read -r id _ < <(e2e_window)
-  [[ -n "$id" ]] && xdotool windowfocus "$id" 2>/dev/null
+  e2e_focus
   xdotool keydown alt
   sleep 0.3
   xdotool key Return

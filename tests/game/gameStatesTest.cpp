@@ -93,6 +93,13 @@ class GameStates : public testing::Test {
 
   std::string log() const { return FileText(folder.dataFolder() + "results.log"); }
 
+  // A raw event of the key of that name on the menu set, as the keyboard
+  // hook queues it.
+  static void key(const char* name, int32_t value) {
+    for (inputCode code = 1; code <= inputCodeLastKey; ++code)
+      if (InputCodeName(code) == name) return InputEventAdd(InputSetGetMenu(), code, value);
+  }
+
   TestFolder folder;
 };
 
@@ -191,13 +198,6 @@ TEST_F(GameStates, KeysReachThePageAsText) {
   allPages();
   go(stateMainMenu);
   events.clear();
-  int32_t menu = InputSetGetMenu();
-  auto codeOf = [](const char* name) {
-    for (inputCode code = 1; code <= inputCodeLastKey; ++code)
-      if (InputCodeName(code) == name) return code;
-    return inputCode(0);
-  };
-  auto key = [&](const char* name, int32_t value) { InputEventAdd(menu, codeOf(name), value); };
   scriptID target = GameStatePage(stateMainMenu);
   key("A", 100);
   GameInputMenu(target);
@@ -224,14 +224,8 @@ TEST_F(GameStates, AltAndShiftCountWhereTheyWereAmongTheFramesEvents) {
   allPages();
   go(stateMainOptions);
   events.clear();
-  int32_t menu = InputSetGetMenu();
-  auto codeOf = [](const char* name) {
-    for (inputCode code = 1; code <= inputCodeLastKey; ++code)
-      if (InputCodeName(code) == name) return code;
-    return inputCode(0);
-  };
   auto keys = [&](std::initializer_list<std::pair<const char*, int32_t>> list) {
-    for (const auto& [name, value] : list) InputEventAdd(menu, codeOf(name), value);
+    for (const auto& [name, value] : list) key(name, value);
     GameInputMenu(GameStatePage(stateMainOptions));
   };
   bool fullscreen = GraphicsFullscreenGet();
