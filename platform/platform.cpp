@@ -372,19 +372,35 @@ void PlatformSleep(uint32_t ms) {
   }
 }
 
-namespace {
-std::string formatNow(const char* format) {
-  time_t now = ::time(nullptr);
+PlatformLocalTime PlatformLocalTimeNow() {
+  timespec now;
+  ::clock_gettime(CLOCK_REALTIME, &now);
   tm local{};
-  ::localtime_r(&now, &local);
-  char buffer[128];
-  size_t n = ::strftime(buffer, sizeof buffer, format, &local);
-  return std::string(buffer, n);
+  ::localtime_r(&now.tv_sec, &local);
+  PlatformLocalTime t;
+  t.year = local.tm_year + 1900;
+  t.month = local.tm_mon + 1;
+  t.day = local.tm_mday;
+  t.hour = local.tm_hour;
+  t.minute = local.tm_min;
+  t.second = local.tm_sec;
+  t.millisecond = static_cast<int>(now.tv_nsec / 1000000L);
+  return t;
 }
+
+namespace {
+std::string twoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
 }  // namespace
 
-std::string PlatformDateText() { return formatNow("%d/%m/%Y"); }
-std::string PlatformTimeText() { return formatNow("%H:%M:%S"); }
+std::string PlatformDateText() {
+  PlatformLocalTime t = PlatformLocalTimeNow();
+  return twoDigits(t.day) + "/" + twoDigits(t.month) + "/" + std::to_string(t.year);
+}
+
+std::string PlatformTimeText() {
+  PlatformLocalTime t = PlatformLocalTimeNow();
+  return twoDigits(t.hour) + ":" + twoDigits(t.minute) + ":" + twoDigits(t.second);
+}
 
 std::string PlatformLastErrorText() {
   std::string text = std::strerror(lastError);

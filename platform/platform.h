@@ -15,7 +15,7 @@
 //   - folders: per-user data, desktop and pictures from the XDG base
 //     directories, and the version strings that name the data folder;
 //   - time: a wrapping 32-bit millisecond tick from a monotonic clock, sleeps,
-//     and the date and time texts of the log;
+//     the local date and time, and the date and time texts of the log;
 //   - files: whole-file operations, case-blind resolution and globbing, and
 //     plain file handles for the buffered layers of the data-file module;
 //   - libraries: the run-time library check, which maps the library names the
@@ -68,6 +68,12 @@ std::string PlatformRegistryValue(const std::string& root, const std::string& ke
 // Milliseconds from a monotonic clock, wrapping at 2^32.
 uint32_t PlatformTickCount();
 void PlatformSleep(uint32_t ms);
+// The local date and time now, to the millisecond.
+struct PlatformLocalTime {
+  int year = 0, month = 0, day = 0;  // month 1 to 12, day 1 to 31
+  int hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+PlatformLocalTime PlatformLocalTimeNow();
 // The current local date and time, as the log's start line shows them.
 std::string PlatformDateText();
 std::string PlatformTimeText();

@@ -184,6 +184,26 @@ TEST(PlatformTime, TickSourceCanBeReplacedAndWraps) {
   EXPECT_GE(PlatformTickCount() - a, 19u);
 }
 
+// The local time is the C library's, and the log's texts are made from it.
+TEST(PlatformTime, LocalTimeAndItsTexts) {
+  PlatformLocalTime t = PlatformLocalTimeNow();
+  time_t seconds = ::time(nullptr);
+  tm local{};
+  ::localtime_r(&seconds, &local);
+  EXPECT_EQ(t.year, local.tm_year + 1900);
+  EXPECT_EQ(t.month, local.tm_mon + 1);
+  EXPECT_EQ(t.day, local.tm_mday);
+  EXPECT_EQ(t.hour, local.tm_hour);
+  EXPECT_GE(t.millisecond, 0);
+  EXPECT_LE(t.millisecond, 999);
+  char date[32], clock[32];
+  std::strftime(date, sizeof date, "%d/%m/%Y", &local);
+  std::strftime(clock, sizeof clock, "%H:%M", &local);
+  EXPECT_EQ(PlatformDateText(), date);
+  EXPECT_EQ(PlatformTimeText().substr(0, 5), clock);
+  EXPECT_EQ(PlatformTimeText().size(), 8u);
+}
+
 TEST(PlatformFolders, XdgFoldersAndFallbacks) {
   TestFolder folder;
   PlatformTestResetFolders();
