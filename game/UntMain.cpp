@@ -23,7 +23,6 @@
 #include "fwkState.h"
 #include "fwkUtilities.h"
 #include "platform.h"
-#include "platformEvents.h"
 #include "platformVideo.h"
 
 namespace {
@@ -164,8 +163,7 @@ void checkActivations() {
     if (!RenderFormActivated(e.form) && PlatformWindowHasFocus(e.form)) RenderFormActivate(e.form);
 }
 
-void onEvent(const SDL_Event& event, void*) {
-  PlatformWindowEvent e = PlatformWindowEventDecode(event);
+void onEvent(const PlatformWindowEvent& e, void*) {
   switch (e.kind) {
     case PlatformWindowEventKind::Quit:
       MainFormClose();
@@ -611,11 +609,11 @@ bool MainLoopPass() {
 }
 
 void MainEventsAttach() {
-  if (!launcher.eventHandler) launcher.eventHandler = PlatformEventHandlerAdd(onEvent, nullptr);
+  if (!launcher.eventHandler) launcher.eventHandler = PlatformWindowEventHandlerAdd(onEvent, nullptr);
 }
 
 void MainEventsDetach() {
-  PlatformEventHandlerRemove(launcher.eventHandler);
+  PlatformWindowEventHandlerRemove(launcher.eventHandler);
   launcher.eventHandler = 0;
 }
 

@@ -1,5 +1,8 @@
-// Window-system events, handed from the one event pump to the modules that
-// listen for them (the display windows, the input module).
+// Window-system events as SDL gives them, handed from the one event pump to
+// the platform's own modules that listen for them (the windows' pictures,
+// the input translation). Nothing above the platform includes this header:
+// the program sees decoded window events (platformVideo.h) and input
+// notices (platformInput.h); the platform's tests feed it system events.
 //
 // The pump takes every pending event from SDL and passes each, in order, to
 // every registered handler. A handler registered while events are being

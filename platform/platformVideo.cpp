@@ -599,22 +599,17 @@ PlatformBoxAnswer PlatformMessageBoxYesNo(const std::string& title, const std::s
 
 // --- events ----------------------------------------------------------------
 
-void PlatformEventsPump() {
-  if (!video.active) return;
-  SDL_Event event;
-  while (SDL_PollEvent(&event)) PlatformEventDispatch(event);
-  std::vector<MonitorSnapshot> now = snapshot();
-  if (!sameSnapshot(now, video.baseline)) {
-    video.baseline = now;
-    SDL_Event changed{};
-    changed.type = video.displayChangedType;
-    PlatformEventDispatch(changed);
-  }
-}
+namespace {
 
-void PlatformYield() { sched_yield(); }
+struct WindowListener {
+  int id;
+  PlatformWindowEventHandler handler;
+  void* context;
+};
+std::vector<WindowListener> windowListeners;
+int nextWindowListener = 1;
 
-PlatformWindowEvent PlatformWindowEventDecode(const SDL_Event& event) {
+PlatformWindowEvent windowEventDecode(const SDL_Event& event) {
   PlatformWindowEvent e;
   if (event.type == SDL_QUIT) {
     e.kind = PlatformWindowEventKind::Quit;
@@ -633,6 +628,43 @@ PlatformWindowEvent PlatformWindowEventDecode(const SDL_Event& event) {
   }
   return e;
 }
+
+// The platform's modules first, then the window-event listeners.
+void dispatch(const SDL_Event& event) {
+  PlatformEventDispatch(event);
+  PlatformWindowEvent e = windowEventDecode(event);
+  if (e.kind == PlatformWindowEventKind::None) return;
+  // A copy, so that a listener may add or remove listeners.
+  std::vector<WindowListener> current = windowListeners;
+  for (const WindowListener& l : current) l.handler(e, l.context);
+}
+
+}  // namespace
+
+int PlatformWindowEventHandlerAdd(PlatformWindowEventHandler handler, void* context) {
+  if (!handler) return 0;
+  windowListeners.push_back({nextWindowListener, handler, context});
+  return nextWindowListener++;
+}
+
+void PlatformWindowEventHandlerRemove(int id) {
+  std::erase_if(windowListeners, [id](const WindowListener& l) { return l.id == id; });
+}
+
+void PlatformEventsPump() {
+  if (!video.active) return;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) dispatch(event);
+  std::vector<MonitorSnapshot> now = snapshot();
+  if (!sameSnapshot(now, video.baseline)) {
+    video.baseline = now;
+    SDL_Event changed{};
+    changed.type = video.displayChangedType;
+    dispatch(changed);
+  }
+}
+
+void PlatformYield() { sched_yield(); }
 
 bool PlatformChangeFolder(const std::string& folder) {
   std::string path;
