@@ -2,6 +2,9 @@
 // directories. See platform.h for what each piece stands in for.
 #include "platform.h"
 
+#include "platformDriver.h"
+#include "platformInternal.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -30,11 +33,6 @@
 namespace {
 
 std::vector<std::string> params;
-std::string exePathOverride;
-std::map<PlatformFolder, std::string> folderOverrides;
-std::map<std::string, std::string> versionOverrides;
-std::function<uint32_t()> tickSource;
-int64_t writeBudget = -1;  // bytes that may still be written; -1 = no fault
 int lastError = 0;
 // Written by the signal handler, read by the loop.
 volatile std::sig_atomic_t terminationSignal = 0;
@@ -280,15 +278,18 @@ void PlatformInitProcess(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) params.emplace_back(argv[i]);
 }
 
-std::string PlatformExePath() {
-  if (!exePathOverride.empty()) return exePathOverride;
+std::string PlatformRealExePath() {
   char buffer[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
   if (n <= 0) return "";
   return std::string(buffer, static_cast<size_t>(n));
 }
 
-const std::vector<std::string>& PlatformParams() { return params; }
+std::string PlatformExePath() { return PlatformDriverGet().exePath(); }
+
+const std::vector<std::string>& PlatformRealParams() { return params; }
+
+const std::vector<std::string>& PlatformParams() { return PlatformDriverGet().params(); }
 
 std::string PlatformEnvGet(const std::string& name) {
   const char* value = std::getenv(name.c_str());
@@ -317,40 +318,40 @@ std::string PlatformTerminationSignalName(int signal) {
 
 // --- folders ---------------------------------------------------------------
 
-std::string PlatformShellFolder(PlatformFolder which, bool create) {
-  auto overridden = folderOverrides.find(which);
+std::string PlatformRealFolder(PlatformFolder which) {
   std::string path;
-  if (overridden != folderOverrides.end()) {
-    path = overridden->second;
-  } else {
-    switch (which) {
-      case PlatformFolder::LocalAppData:
-        path = PlatformEnvGet("XDG_DATA_HOME");
-        if (path.empty()) path = homeFolder() + "/.local/share";
-        break;
-      case PlatformFolder::Desktop:
-        path = userDir("XDG_DESKTOP_DIR");
-        if (path.empty()) path = homeFolder() + "/Desktop";
-        break;
-      case PlatformFolder::Pictures:
-        path = userDir("XDG_PICTURES_DIR");
-        if (path.empty()) path = homeFolder() + "/Pictures";
-        break;
-    }
+  switch (which) {
+    case PlatformFolder::LocalAppData:
+      path = PlatformEnvGet("XDG_DATA_HOME");
+      if (path.empty()) path = homeFolder() + "/.local/share";
+      break;
+    case PlatformFolder::Desktop:
+      path = userDir("XDG_DESKTOP_DIR");
+      if (path.empty()) path = homeFolder() + "/Desktop";
+      break;
+    case PlatformFolder::Pictures:
+      path = userDir("XDG_PICTURES_DIR");
+      if (path.empty()) path = homeFolder() + "/Pictures";
+      break;
   }
+  return path;
+}
+
+std::string PlatformShellFolder(PlatformFolder which, bool create) {
+  std::string path = PlatformDriverGet().folder(which);
   if (path.empty()) return "";
   path = withSlash(path);
   if (create && !PlatformDirectoryExists(path)) makeFolders(path);
   return path;
 }
 
-std::string PlatformVersionValue(const std::string& key) {
-  auto overridden = versionOverrides.find(key);
-  if (overridden != versionOverrides.end()) return overridden->second;
+std::string PlatformRealVersionValue(const std::string& key) {
   if (key == "CompanyName") return PALLWICK_COMPANY_NAME;
   if (key == "ProductName") return PALLWICK_PRODUCT_NAME;
   return "";
 }
+
+std::string PlatformVersionValue(const std::string& key) { return PlatformDriverGet().versionValue(key); }
 
 std::string PlatformRegistryValue(const std::string&, const std::string&, const std::string&) {
   return "";
@@ -358,13 +359,14 @@ std::string PlatformRegistryValue(const std::string&, const std::string&, const 
 
 // --- time ------------------------------------------------------------------
 
-uint32_t PlatformTickCount() {
-  if (tickSource) return tickSource();
+uint32_t PlatformRealTickCount() {
   timespec now;
   ::clock_gettime(CLOCK_MONOTONIC, &now);
   uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
   return static_cast<uint32_t>(ms);
 }
+
+uint32_t PlatformTickCount() { return PlatformDriverGet().tickCount(); }
 
 void PlatformSleep(uint32_t ms) {
   timespec wait{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
@@ -496,25 +498,22 @@ int64_t PlatformFileRead(int fd, void* destination, int64_t count) {
   return n < 0 ? rememberError() : n;
 }
 
-int64_t PlatformFileWrite(int fd, const void* source, int64_t count) {
-  if (count <= 0) return 0;
-  if (writeBudget >= 0) {
-    if (writeBudget < count) {
-      writeBudget = 0;
-      errno = ENOSPC;
-      return rememberError();
-    }
-    writeBudget -= count;
-  }
+int64_t PlatformRealFileWrite(int fd, const void* source, int64_t count) {
   int64_t done = 0;
   const char* bytes = static_cast<const char*>(source);
   while (done < count) {
     ssize_t n = ::write(fd, bytes + done, static_cast<size_t>(count - done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return rememberError();
+    if (n <= 0) return -1;
     done += n;
   }
   return done;
+}
+
+int64_t PlatformFileWrite(int fd, const void* source, int64_t count) {
+  if (count <= 0) return 0;
+  int64_t done = PlatformDriverGet().fileWrite(fd, source, count);
+  return done < 0 ? rememberError() : done;
 }
 
 int64_t PlatformFileSeek(int fd, int64_t position) {
@@ -567,15 +566,3 @@ void* PlatformLibrarySymbol(void* library, const char* symbol) {
 void PlatformLibraryFree(void* library) {
   if (library) ::dlclose(library);
 }
-
-// --- test seams ------------------------------------------------------------
-
-void PlatformTestSetParams(const std::vector<std::string>& values) { params = values; }
-void PlatformTestSetExePath(const std::string& path) { exePathOverride = path; }
-void PlatformTestSetFolder(PlatformFolder which, const std::string& path) { folderOverrides[which] = path; }
-void PlatformTestResetFolders() { folderOverrides.clear(); }
-void PlatformTestSetVersionValue(const std::string& key, const std::string& value) {
-  versionOverrides[key] = value;
-}
-void PlatformTestSetTickSource(std::function<uint32_t()> source) { tickSource = std::move(source); }
-void PlatformTestFailWritesAfter(int64_t bytes) { writeBudget = bytes; }

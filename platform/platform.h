@@ -22,8 +22,9 @@
 //     framework asks for to the Linux libraries and tries to load them;
 //   - stand-ins that find nothing: the registry.
 //
-// Tests replace the parameters, the executable path, the folders, the version
-// strings and the tick source through the PlatformTest* routines.
+// The system services below that tests stand in for (the parameters, the
+// executable path, the folders, the version strings, the tick source, file
+// writes) are reached through the platform driver (platformDriver.h).
 #pragma once
 
 #include <cstdint>
@@ -129,17 +130,3 @@ void* PlatformLibraryLoad(const std::string& name);
 // An entry point of a loaded library; nullptr when it is missing.
 void* PlatformLibrarySymbol(void* library, const char* symbol);
 void PlatformLibraryFree(void* library);
-
-// --- test seams ------------------------------------------------------------
-
-void PlatformTestSetParams(const std::vector<std::string>& params);
-void PlatformTestSetExePath(const std::string& path);
-// Overrides one folder; "" makes it unknown. PlatformTestResetFolders undoes.
-void PlatformTestSetFolder(PlatformFolder which, const std::string& path);
-void PlatformTestResetFolders();
-void PlatformTestSetVersionValue(const std::string& key, const std::string& value);
-// Replaces the tick source; an empty function restores the clock.
-void PlatformTestSetTickSource(std::function<uint32_t()> source);
-// Makes the next PlatformFileWrite calls fail after the given number of bytes
-// have been written in total (-1 turns the fault off).
-void PlatformTestFailWritesAfter(int64_t bytes);

@@ -1,0 +1,57 @@
+// The driver table and the real driver, assembled from the entries that
+// platform.cpp and platformInput.cpp implement over the system.
+#include "platformDriver.h"
+
+#include "platformInternal.h"
+
+namespace {
+
+PlatformDriver realDriver() {
+  PlatformDriver d;
+  d.params = PlatformRealParams;
+  d.exePath = PlatformRealExePath;
+  d.folder = PlatformRealFolder;
+  d.versionValue = PlatformRealVersionValue;
+  d.tickCount = PlatformRealTickCount;
+  d.fileWrite = PlatformRealFileWrite;
+  d.windowScreenRect = PlatformRealWindowScreenRect;
+  d.cursorSetInWindow = PlatformRealCursorSetInWindow;
+  d.joysticks = PlatformRealJoysticks;
+  return d;
+}
+
+PlatformDriver& current() {
+  static PlatformDriver driver = realDriver();
+  return driver;
+}
+
+template <typename Entry>
+void fill(Entry& entry, const Entry& real) {
+  if (!entry) entry = real;
+}
+
+}  // namespace
+
+const PlatformDriver& PlatformDriverGet() { return current(); }
+
+const PlatformDriver& PlatformDriverReal() {
+  static const PlatformDriver real = realDriver();
+  return real;
+}
+
+void PlatformDriverSet(const PlatformDriver& driver) {
+  PlatformDriver d = driver;
+  const PlatformDriver& real = PlatformDriverReal();
+  fill(d.params, real.params);
+  fill(d.exePath, real.exePath);
+  fill(d.folder, real.folder);
+  fill(d.versionValue, real.versionValue);
+  fill(d.tickCount, real.tickCount);
+  fill(d.fileWrite, real.fileWrite);
+  fill(d.windowScreenRect, real.windowScreenRect);
+  fill(d.cursorSetInWindow, real.cursorSetInWindow);
+  fill(d.joysticks, real.joysticks);
+  current() = d;
+}
+
+void PlatformDriverReset() { current() = PlatformDriverReal(); }

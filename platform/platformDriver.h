@@ -1,0 +1,56 @@
+// platformDriver: the system services that the platform's routines stand on
+// and that tests stand in for, behind one table of functions.
+//
+// The real driver reaches the system (the process's command line and
+// executable, the XDG folders, the version strings built in, the monotonic
+// clock, file writes, window rectangles and cursor warps, the joystick list).
+// Every platform routine that needs one of these asks the current driver.
+// A test takes the current table (PlatformDriverGet), replaces the entries
+// it fakes, possibly calling the real ones (PlatformDriverReal) for what it
+// does not, and installs the copy (PlatformDriverSet); PlatformDriverReset
+// puts the real driver back. The fakes the tests share are built on this in
+// tests/support (platformFakes.h).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform.h"
+#include "platformInput.h"
+#include "platformVideo.h"
+
+struct PlatformDriver {
+  // --- process
+  // The command-line parameters after the executable name.
+  std::function<const std::vector<std::string>&()> params;
+  // Full path of the running executable, "/" separators; "" when unknown.
+  std::function<std::string()> exePath;
+  // A folder as the system names it, before the platform adds the trailing
+  // "/" and makes it; "" when unknown.
+  std::function<std::string(PlatformFolder which)> folder;
+  // "CompanyName", "ProductName" of the executable's version information.
+  std::function<std::string(const std::string& key)> versionValue;
+  // --- time
+  // Milliseconds, wrapping at 2^32.
+  std::function<uint32_t()> tickCount;
+  // --- files
+  // Writes all bytes; the count written, or -1 with errno set.
+  std::function<int64_t(int fd, const void* source, int64_t count)> fileWrite;
+  // --- windows and input
+  // A window's client rectangle in screen coordinates; false when unknown.
+  std::function<bool(int window, PlatformRect& rect)> windowScreenRect;
+  // Puts the cursor at a client point of the window.
+  std::function<void(int window, int x, int y)> cursorSetInWindow;
+  // The joysticks that can be opened now, in the system's device order.
+  std::function<std::vector<PlatformJoystickInfo>()> joysticks;
+};
+
+// The driver in use.
+const PlatformDriver& PlatformDriverGet();
+// The driver that reaches the system.
+const PlatformDriver& PlatformDriverReal();
+// Installs a driver; an empty entry takes the real one's.
+void PlatformDriverSet(const PlatformDriver& driver);
+void PlatformDriverReset();

@@ -1,0 +1,117 @@
+#include "platformFakes.h"
+
+#include <cerrno>
+#include <map>
+#include <memory>
+
+namespace {
+
+std::map<PlatformFolder, std::string> folders;
+std::map<std::string, std::string> versions;
+std::map<int, PlatformRect> windows;
+PlatformCursorWarp lastWarp;
+
+// Replaces entries of the driver in use.
+template <typename Change>
+void change(Change edit) {
+  PlatformDriver driver = PlatformDriverGet();
+  edit(driver);
+  PlatformDriverSet(driver);
+}
+
+const PlatformDriver& real() { return PlatformDriverReal(); }
+
+}  // namespace
+
+void PlatformTestSetParams(const std::vector<std::string>& params) {
+  change([&](PlatformDriver& d) {
+    d.params = [params]() -> const std::vector<std::string>& { return params; };
+  });
+}
+
+void PlatformTestSetExePath(const std::string& path) {
+  change([&](PlatformDriver& d) {
+    if (path.empty()) d.exePath = real().exePath;
+    else d.exePath = [path] { return path; };
+  });
+}
+
+void PlatformTestSetFolder(PlatformFolder which, const std::string& path) {
+  folders[which] = path;
+  change([](PlatformDriver& d) {
+    d.folder = [](PlatformFolder w) {
+      auto found = folders.find(w);
+      return found != folders.end() ? found->second : real().folder(w);
+    };
+  });
+}
+
+void PlatformTestResetFolders() {
+  folders.clear();
+  change([](PlatformDriver& d) { d.folder = real().folder; });
+}
+
+void PlatformTestSetVersionValue(const std::string& key, const std::string& value) {
+  versions[key] = value;
+  change([](PlatformDriver& d) {
+    d.versionValue = [](const std::string& k) {
+      auto found = versions.find(k);
+      return found != versions.end() ? found->second : real().versionValue(k);
+    };
+  });
+}
+
+void PlatformTestSetTickSource(std::function<uint32_t()> source) {
+  change([&](PlatformDriver& d) { d.tickCount = source ? std::move(source) : real().tickCount; });
+}
+
+void PlatformTestFailWritesAfter(int64_t bytes) {
+  change([&](PlatformDriver& d) {
+    if (bytes < 0) {
+      d.fileWrite = real().fileWrite;
+      return;
+    }
+    auto budget = std::make_shared<int64_t>(bytes);
+    d.fileWrite = [budget](int fd, const void* source, int64_t count) -> int64_t {
+      if (*budget < count) {
+        *budget = 0;
+        errno = ENOSPC;
+        return -1;
+      }
+      *budget -= count;
+      return real().fileWrite(fd, source, count);
+    };
+  });
+}
+
+void PlatformInputTestSetWindow(int window, const PlatformRect& rect) {
+  windows[window] = rect;
+  change([](PlatformDriver& d) {
+    d.windowScreenRect = [](int w, PlatformRect& r) {
+      auto found = windows.find(w);
+      if (found == windows.end()) return real().windowScreenRect(w, r);
+      r = found->second;
+      return true;
+    };
+    d.cursorSetInWindow = [](int w, int x, int y) {
+      if (windows.count(w)) lastWarp = {w, x, y};
+      else real().cursorSetInWindow(w, x, y);
+    };
+  });
+}
+
+void PlatformInputTestSetJoysticks(const std::vector<PlatformJoystickInfo>& joysticks) {
+  change([&](PlatformDriver& d) { d.joysticks = [joysticks] { return joysticks; }; });
+}
+
+PlatformCursorWarp PlatformInputTestLastWarp() { return lastWarp; }
+
+void PlatformInputTestReset() {
+  windows.clear();
+  lastWarp = PlatformCursorWarp{};
+  change([](PlatformDriver& d) {
+    d.windowScreenRect = real().windowScreenRect;
+    d.cursorSetInWindow = real().cursorSetInWindow;
+    d.joysticks = real().joysticks;
+  });
+}

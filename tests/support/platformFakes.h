@@ -1,0 +1,41 @@
+// The fakes the tests share, each replacing entries of the platform driver
+// (platformDriver.h) and nothing else: the command line, the executable path,
+// the folders, the version strings, the tick source, a write fault, fake
+// windows with recorded cursor warps, and a joystick list. Each keeps the
+// real entry for what it does not fake; PlatformDriverReset (TestFolder's
+// end does it) undoes them all.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platformDriver.h"
+
+void PlatformTestSetParams(const std::vector<std::string>& params);
+// "" takes the real path again.
+void PlatformTestSetExePath(const std::string& path);
+// Overrides one folder; "" makes it unknown. PlatformTestResetFolders undoes.
+void PlatformTestSetFolder(PlatformFolder which, const std::string& path);
+void PlatformTestResetFolders();
+void PlatformTestSetVersionValue(const std::string& key, const std::string& value);
+// Replaces the tick source; an empty function restores the clock.
+void PlatformTestSetTickSource(std::function<uint32_t()> source);
+// Makes the next PlatformFileWrite calls fail (ENOSPC) after the given number
+// of bytes have been written in total (-1 turns the fault off).
+void PlatformTestFailWritesAfter(int64_t bytes);
+
+// A fake window: its client rectangle in screen coordinates. Size and
+// position queries answer from it and cursor warps into it are recorded.
+void PlatformInputTestSetWindow(int window, const PlatformRect& rect);
+// Replaces the joystick list; PlatformInputTestReset restores the system's.
+void PlatformInputTestSetJoysticks(const std::vector<PlatformJoystickInfo>& joysticks);
+// The last warp into a fake window (window 0 when none since the reset).
+struct PlatformCursorWarp {
+  int window = 0;
+  int x = 0, y = 0;
+};
+PlatformCursorWarp PlatformInputTestLastWarp();
+// Takes out the fake windows, the recorded warp and the fake joysticks.
+void PlatformInputTestReset();
