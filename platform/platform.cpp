@@ -548,16 +548,20 @@ std::string PlatformLibraryName(const std::string& name) {
   return name;
 }
 
-bool PlatformLibraryAvailable(const std::string& name) {
+bool PlatformRealLibraryAvailable(const std::string& name) {
   void* handle = ::dlopen(PlatformLibraryName(name).c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (!handle) return false;
   ::dlclose(handle);
   return true;
 }
 
-void* PlatformLibraryLoad(const std::string& name) {
+bool PlatformLibraryAvailable(const std::string& name) { return PlatformDriverGet().libraryAvailable(name); }
+
+void* PlatformRealLibraryLoad(const std::string& name) {
   return ::dlopen(PlatformLibraryName(name).c_str(), RTLD_NOW | RTLD_LOCAL);
 }
+
+void* PlatformLibraryLoad(const std::string& name) { return PlatformDriverGet().libraryLoad(name); }
 
 void* PlatformLibrarySymbol(void* library, const char* symbol) {
   return library ? ::dlsym(library, symbol) : nullptr;

@@ -12,6 +12,8 @@ PlatformDriver realDriver() {
   d.exePath = PlatformRealExePath;
   d.folder = PlatformRealFolder;
   d.versionValue = PlatformRealVersionValue;
+  d.libraryAvailable = PlatformRealLibraryAvailable;
+  d.libraryLoad = PlatformRealLibraryLoad;
   d.tickCount = PlatformRealTickCount;
   d.fileWrite = PlatformRealFileWrite;
   d.windowScreenRect = PlatformRealWindowScreenRect;
@@ -46,6 +48,8 @@ void PlatformDriverSet(const PlatformDriver& driver) {
   fill(d.exePath, real.exePath);
   fill(d.folder, real.folder);
   fill(d.versionValue, real.versionValue);
+  fill(d.libraryAvailable, real.libraryAvailable);
+  fill(d.libraryLoad, real.libraryLoad);
   fill(d.tickCount, real.tickCount);
   fill(d.fileWrite, real.fileWrite);
   fill(d.windowScreenRect, real.windowScreenRect);

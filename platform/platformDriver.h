@@ -2,8 +2,9 @@
 // and that tests stand in for, behind one table of functions.
 //
 // The real driver reaches the system (the process's command line and
-// executable, the XDG folders, the version strings built in, the monotonic
-// clock, file writes, window rectangles and cursor warps, the joystick list).
+// executable, the XDG folders, the version strings built in, the run-time
+// loader, the monotonic clock, file writes, window rectangles and cursor
+// warps, the joystick list).
 // Every platform routine that needs one of these asks the current driver.
 // A test takes the current table (PlatformDriverGet), replaces the entries
 // it fakes, possibly calling the real ones (PlatformDriverReal) for what it
@@ -32,6 +33,11 @@ struct PlatformDriver {
   std::function<std::string(PlatformFolder which)> folder;
   // "CompanyName", "ProductName" of the executable's version information.
   std::function<std::string(const std::string& key)> versionValue;
+  // --- libraries
+  // Whether the library a framework name stands for ("openal32.dll") can be
+  // loaded, and loading it (nullptr when it cannot be).
+  std::function<bool(const std::string& name)> libraryAvailable;
+  std::function<void*(const std::string& name)> libraryLoad;
   // --- time
   // Milliseconds, wrapping at 2^32.
   std::function<uint32_t()> tickCount;

@@ -14,6 +14,8 @@ const std::vector<std::string>& PlatformRealParams();
 std::string PlatformRealExePath();
 std::string PlatformRealFolder(PlatformFolder which);
 std::string PlatformRealVersionValue(const std::string& key);
+bool PlatformRealLibraryAvailable(const std::string& name);
+void* PlatformRealLibraryLoad(const std::string& name);
 uint32_t PlatformRealTickCount();
 int64_t PlatformRealFileWrite(int fd, const void* source, int64_t count);
 bool PlatformRealWindowScreenRect(int window, PlatformRect& rect);

@@ -55,7 +55,6 @@ audioModule module;
 // Test seams.
 const audioOpenALApi* testOpenAL = nullptr;
 const audioVorbisApi* testVorbis = nullptr;
-std::map<std::string, std::string> testLibraryNames;
 int32_t testLoopbackRate = 0;
 
 // The settings keys, in the order of the volumes they hold.
@@ -87,10 +86,7 @@ void readLibraryNames() {
 }
 
 std::string libraryName(const std::string& name) {
-  std::string key = UtilUpperCase(name);
-  auto found = testLibraryNames.find(key);
-  if (found != testLibraryNames.end()) return found->second;
-  found = environmentLibraryNames.find(key);
+  auto found = environmentLibraryNames.find(UtilUpperCase(name));
   return found == environmentLibraryNames.end() ? name : found->second;
 }
 
@@ -810,11 +806,6 @@ void AudioLowPassClear(soundId id) {
 
 void AudioTestSetOpenAL(const audioOpenALApi* api) { testOpenAL = api; }
 void AudioTestSetVorbis(const audioVorbisApi* api) { testVorbis = api; }
-void AudioTestSetLibraryName(const std::string& name, const std::string& replacement) {
-  if (replacement.empty()) testLibraryNames.erase(UtilUpperCase(name));
-  else testLibraryNames[UtilUpperCase(name)] = replacement;
-}
-void AudioTestResetLibraryNames() { testLibraryNames.clear(); }
 void AudioTestSetLoopback(int32_t rate) { testLoopbackRate = rate; }
 
 bool AudioTestRender(int16_t* samples, int32_t frames) {

@@ -4,10 +4,13 @@
 #include <map>
 #include <memory>
 
+#include "fwkUtilities.h"
+
 namespace {
 
 std::map<PlatformFolder, std::string> folders;
 std::map<std::string, std::string> versions;
+std::map<std::string, std::string> libraries;  // by upper-cased name
 std::map<int, PlatformRect> windows;
 PlatformCursorWarp lastWarp;
 
@@ -58,6 +61,28 @@ void PlatformTestSetVersionValue(const std::string& key, const std::string& valu
       auto found = versions.find(k);
       return found != versions.end() ? found->second : real().versionValue(k);
     };
+  });
+}
+
+void PlatformTestSetLibraryName(const std::string& name, const std::string& replacement) {
+  std::string key = UtilUpperCase(name);
+  if (replacement.empty()) libraries.erase(key);
+  else libraries[key] = replacement;
+  change([](PlatformDriver& d) {
+    auto named = [](const std::string& n) {
+      auto found = libraries.find(UtilUpperCase(n));
+      return found != libraries.end() ? found->second : n;
+    };
+    d.libraryAvailable = [named](const std::string& n) { return real().libraryAvailable(named(n)); };
+    d.libraryLoad = [named](const std::string& n) { return real().libraryLoad(named(n)); };
+  });
+}
+
+void PlatformTestResetLibraryNames() {
+  libraries.clear();
+  change([](PlatformDriver& d) {
+    d.libraryAvailable = real().libraryAvailable;
+    d.libraryLoad = real().libraryLoad;
   });
 }
 

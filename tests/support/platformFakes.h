@@ -1,6 +1,7 @@
 // The fakes the tests share, each replacing entries of the platform driver
 // (platformDriver.h) and nothing else: the command line, the executable path,
-// the folders, the version strings, the tick source, a write fault, fake
+// the folders, the version strings, library names, the tick source, a write
+// fault, fake
 // windows with recorded cursor warps, and a joystick list. Each keeps the
 // real entry for what it does not fake; PlatformDriverReset (TestFolder's
 // end does it) undoes them all.
@@ -20,6 +21,11 @@ void PlatformTestSetExePath(const std::string& path);
 void PlatformTestSetFolder(PlatformFolder which, const std::string& path);
 void PlatformTestResetFolders();
 void PlatformTestSetVersionValue(const std::string& key, const std::string& value);
+// The library searched and loaded for a framework name ("openal32.dll",
+// "libvorbisfile.dll", ...), compared case-blind; an empty replacement
+// removes it. PlatformTestResetLibraryNames removes them all.
+void PlatformTestSetLibraryName(const std::string& name, const std::string& replacement);
+void PlatformTestResetLibraryNames();
 // Replaces the tick source; an empty function restores the clock.
 void PlatformTestSetTickSource(std::function<uint32_t()> source);
 // Makes the next PlatformFileWrite calls fail (ENOSPC) after the given number

@@ -350,7 +350,7 @@ void AudioSession::stop() {
   }
   AudioTestSetOpenAL(nullptr);
   AudioTestSetVorbis(nullptr);
-  AudioTestResetLibraryNames();
+  PlatformTestResetLibraryNames();
   AudioTestSetLoopback(0);
   folder.reset();
 }

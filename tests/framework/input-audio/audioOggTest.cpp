@@ -107,7 +107,7 @@ TEST(AudioOggLibrary, WithoutTheDecoderOnlyWavPlays) {
   CoreStart();
   FakeAlReset();
   AudioTestSetOpenAL(FakeAlApi());
-  AudioTestSetLibraryName("libvorbisfile.dll", "libpallwick-missing.so.0");
+  PlatformTestSetLibraryName("libvorbisfile.dll", "libpallwick-missing.so.0");
   AudioInit();
   EXPECT_FALSE(AudioTestOggOn());
   wavSpec spec;
@@ -120,7 +120,7 @@ TEST(AudioOggLibrary, WithoutTheDecoderOnlyWavPlays) {
   EXPECT_EQ(AudioOpen("a.ogg", soundCategorySound, false, 1), -1);
   AudioFinal();
   AudioTestSetOpenAL(nullptr);
-  AudioTestResetLibraryNames();
+  PlatformTestResetLibraryNames();
   CoreStop();
   std::string text = FileText(folder.dataFolder() + "results.log");
   EXPECT_NE(text.find("Error: AudioInit - Could not find libvorbisfile.dll.  Ogg Vorbis playback is not possible.\r\n"
