@@ -19,6 +19,11 @@ PlatformDriver realDriver() {
   d.windowScreenRect = PlatformRealWindowScreenRect;
   d.cursorSetInWindow = PlatformRealCursorSetInWindow;
   d.joysticks = PlatformRealJoysticks;
+  d.monitorCount = PlatformRealMonitorCount;
+  d.monitorHasDevice = PlatformRealMonitorHasDevice;
+  d.monitorMode = PlatformRealMonitorMode;
+  d.monitorSetResolution = PlatformRealMonitorSetResolution;
+  d.monitorsRestoreDesktop = PlatformRealMonitorsRestoreDesktop;
   return d;
 }
 
@@ -55,6 +60,11 @@ void PlatformDriverSet(const PlatformDriver& driver) {
   fill(d.windowScreenRect, real.windowScreenRect);
   fill(d.cursorSetInWindow, real.cursorSetInWindow);
   fill(d.joysticks, real.joysticks);
+  fill(d.monitorCount, real.monitorCount);
+  fill(d.monitorHasDevice, real.monitorHasDevice);
+  fill(d.monitorMode, real.monitorMode);
+  fill(d.monitorSetResolution, real.monitorSetResolution);
+  fill(d.monitorsRestoreDesktop, real.monitorsRestoreDesktop);
   current() = d;
 }
 

@@ -4,7 +4,7 @@
 // The real driver reaches the system (the process's command line and
 // executable, the XDG folders, the version strings built in, the run-time
 // loader, the monotonic clock, file writes, window rectangles and cursor
-// warps, the joystick list).
+// warps, the joystick list, the monitors' modes and mode changes).
 // Every platform routine that needs one of these asks the current driver.
 // A test takes the current table (PlatformDriverGet), replaces the entries
 // it fakes, possibly calling the real ones (PlatformDriverReal) for what it
@@ -51,6 +51,12 @@ struct PlatformDriver {
   std::function<void(int window, int x, int y)> cursorSetInWindow;
   // The joysticks that can be opened now, in the system's device order.
   std::function<std::vector<PlatformJoystickInfo>()> joysticks;
+  // --- monitors (platformVideo.h tells what each answers)
+  std::function<int()> monitorCount;
+  std::function<bool(int monitor)> monitorHasDevice;
+  std::function<bool(int monitor, int modeNumber, PlatformVideoMode& mode)> monitorMode;
+  std::function<int(int monitor, int modeNumber)> monitorSetResolution;
+  std::function<int()> monitorsRestoreDesktop;
 };
 
 // The driver in use.

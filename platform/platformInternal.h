@@ -21,3 +21,8 @@ int64_t PlatformRealFileWrite(int fd, const void* source, int64_t count);
 bool PlatformRealWindowScreenRect(int window, PlatformRect& rect);
 void PlatformRealCursorSetInWindow(int window, int x, int y);
 std::vector<PlatformJoystickInfo> PlatformRealJoysticks();
+int PlatformRealMonitorCount();
+bool PlatformRealMonitorHasDevice(int monitor);
+bool PlatformRealMonitorMode(int monitor, int modeNumber, PlatformVideoMode& mode);
+int PlatformRealMonitorSetResolution(int monitor, int modeNumber);
+int PlatformRealMonitorsRestoreDesktop();

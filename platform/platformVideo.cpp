@@ -14,7 +14,9 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include "platformDriver.h"
 #include "platformEvents.h"
+#include "platformInternal.h"
 
 namespace {
 
@@ -474,16 +476,24 @@ int PlatformGLSetSwapInterval(int interval) {
 
 // --- monitors and modes ----------------------------------------------------
 
-int PlatformMonitorCount() {
+namespace {
+int monitorCount() {
   if (!video.active) return 0;
   int n = SDL_GetNumVideoDisplays();
   return n < 0 ? 0 : n;
 }
+}  // namespace
+
+int PlatformRealMonitorCount() { return monitorCount(); }
+int PlatformMonitorCount() { return PlatformDriverGet().monitorCount(); }
+
+bool PlatformRealMonitorHasDevice(int monitor) { return monitor >= 0 && monitor < monitorCount(); }
+bool PlatformMonitorHasDevice(int monitor) { return PlatformDriverGet().monitorHasDevice(monitor); }
 
 int PlatformMonitorPrimary() { return 0; }
 
 bool PlatformMonitorBounds(int monitor, PlatformRect& rect) {
-  if (monitor < 0 || monitor >= PlatformMonitorCount()) return false;
+  if (monitor < 0 || monitor >= monitorCount()) return false;
   SDL_Rect r;
   if (SDL_GetDisplayBounds(monitor, &r) != 0) return false;
   rect = {r.x, r.y, r.w, r.h};
@@ -491,13 +501,17 @@ bool PlatformMonitorBounds(int monitor, PlatformRect& rect) {
 }
 
 int PlatformMonitorModeCount(int monitor) {
-  if (monitor < 0 || monitor >= PlatformMonitorCount()) return 0;
+  if (monitor < 0 || monitor >= monitorCount()) return 0;
   int n = SDL_GetNumDisplayModes(monitor);
   return n < 0 ? 0 : n;
 }
 
 bool PlatformMonitorMode(int monitor, int modeNumber, PlatformVideoMode& mode) {
-  if (monitor < 0 || monitor >= PlatformMonitorCount() || modeNumber < 0) return false;
+  return PlatformDriverGet().monitorMode(monitor, modeNumber, mode);
+}
+
+bool PlatformRealMonitorMode(int monitor, int modeNumber, PlatformVideoMode& mode) {
+  if (monitor < 0 || monitor >= monitorCount() || modeNumber < 0) return false;
   SDL_DisplayMode m;
   if (SDL_GetDisplayMode(monitor, modeNumber, &m) != 0) return false;
   toMode(m, mode);
@@ -505,7 +519,7 @@ bool PlatformMonitorMode(int monitor, int modeNumber, PlatformVideoMode& mode) {
 }
 
 bool PlatformMonitorDesktopMode(int monitor, PlatformVideoMode& mode) {
-  if (monitor < 0 || monitor >= PlatformMonitorCount()) return false;
+  if (monitor < 0 || monitor >= monitorCount()) return false;
   SDL_DisplayMode m;
   if (SDL_GetDesktopDisplayMode(monitor, &m) != 0) return false;
   toMode(m, mode);
@@ -513,8 +527,12 @@ bool PlatformMonitorDesktopMode(int monitor, PlatformVideoMode& mode) {
 }
 
 int PlatformMonitorSetResolution(int monitor, int modeNumber) {
+  return PlatformDriverGet().monitorSetResolution(monitor, modeNumber);
+}
+
+int PlatformRealMonitorSetResolution(int monitor, int modeNumber) {
   SDL_ClearError();
-  if (monitor < 0 || monitor >= PlatformMonitorCount()) return -2;
+  if (monitor < 0 || monitor >= monitorCount()) return -2;
   SDL_DisplayMode m;
   if (SDL_GetDisplayMode(monitor, modeNumber, &m) != 0) return -2;
   m.refresh_rate = 0;  // the refresh rate is left to the system
@@ -529,7 +547,9 @@ int PlatformMonitorSetResolution(int monitor, int modeNumber) {
   return result;
 }
 
-int PlatformMonitorsRestoreDesktop() {
+int PlatformMonitorsRestoreDesktop() { return PlatformDriverGet().monitorsRestoreDesktop(); }
+
+int PlatformRealMonitorsRestoreDesktop() {
   SDL_ClearError();
   int result = 0;
   for (auto& [id, r] : video.windows) {

@@ -151,6 +151,9 @@ int PlatformGLSetSwapInterval(int interval);
 // --- monitors and modes ----------------------------------------------------
 
 int PlatformMonitorCount();
+// Whether the monitor has a display device the system can name (every listed
+// monitor here).
+bool PlatformMonitorHasDevice(int monitor);
 int PlatformMonitorPrimary();  // always 0: SDL lists the primary first
 bool PlatformMonitorBounds(int monitor, PlatformRect& rect);
 int PlatformMonitorModeCount(int monitor);

@@ -30,7 +30,7 @@ class GameShell : public ::testing::Test {
   void TearDown() override {
     MainTestSetServices({});
     MainTestSetRunning(false);
-    GraphicsTestSetMonitorBackend(nullptr);
+    PlatformTestSetMonitors(nullptr);
     GameTestSetDesktopModeSource(nullptr);
     if (folder_) {
       GraphicsFinal();
@@ -118,15 +118,16 @@ struct ModeCase {
 TEST_F(GameShell, ModeSearchFallsBackInItsOrder) {
   start({"-trace"});
   std::vector<displayMode> listed;
-  graphicsMonitorBackend b;
+  PlatformFakeMonitors b;
   b.count = [] { return 1; };
-  b.device = [](int32_t m) { return m == 0; };
-  b.mode = [&listed](int32_t, int32_t n, displayMode& out) {
+  b.device = [](int m) { return m == 0; };
+  b.mode = [&listed](int, int n, PlatformVideoMode& out) {
     if (n < 0 || static_cast<size_t>(n) >= listed.size()) return false;
-    out = listed[static_cast<size_t>(n)];
+    const displayMode& d = listed[static_cast<size_t>(n)];
+    out = PlatformVideoMode{d.width, d.height, d.bitsPerPixel};
     return true;
   };
-  GraphicsTestSetMonitorBackend(&b);
+  PlatformTestSetMonitors(&b);
   const displayMode ini{1600, 900, 32, 0}, desktop{1920, 1080, 32, 0};
   ModeCase cases[] = {
       {{{1920, 1080, 32, 0}, {1600, 900, 32, 0}}, ini, desktop, 1600, 900, "Found INI resolution."},

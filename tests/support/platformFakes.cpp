@@ -109,6 +109,25 @@ void PlatformTestFailWritesAfter(int64_t bytes) {
   });
 }
 
+void PlatformTestSetMonitors(const PlatformFakeMonitors* monitors) {
+  change([&](PlatformDriver& d) {
+    if (!monitors) {
+      d.monitorCount = real().monitorCount;
+      d.monitorHasDevice = real().monitorHasDevice;
+      d.monitorMode = real().monitorMode;
+      d.monitorSetResolution = real().monitorSetResolution;
+      d.monitorsRestoreDesktop = real().monitorsRestoreDesktop;
+      return;
+    }
+    const PlatformFakeMonitors& m = *monitors;
+    d.monitorCount = m.count ? m.count : [] { return 0; };
+    d.monitorHasDevice = m.device ? m.device : [](int) { return false; };
+    d.monitorMode = m.mode ? m.mode : [](int, int, PlatformVideoMode&) { return false; };
+    d.monitorSetResolution = m.setResolution ? m.setResolution : [](int, int) { return -1; };
+    d.monitorsRestoreDesktop = m.restoreDesktop ? m.restoreDesktop : [] { return -1; };
+  });
+}
+
 void PlatformInputTestSetWindow(int window, const PlatformRect& rect) {
   windows[window] = rect;
   change([](PlatformDriver& d) {

@@ -1,7 +1,7 @@
 // The fakes the tests share, each replacing entries of the platform driver
 // (platformDriver.h) and nothing else: the command line, the executable path,
 // the folders, the version strings, library names, the tick source, a write
-// fault, fake
+// fault, fake monitors, fake
 // windows with recorded cursor warps, and a joystick list. Each keeps the
 // real entry for what it does not fake; PlatformDriverReset (TestFolder's
 // end does it) undoes them all.
@@ -31,6 +31,18 @@ void PlatformTestSetTickSource(std::function<uint32_t()> source);
 // Makes the next PlatformFileWrite calls fail (ENOSPC) after the given number
 // of bytes have been written in total (-1 turns the fault off).
 void PlatformTestFailWritesAfter(int64_t bytes);
+
+// Fake monitors: count, device, modes and the answers of mode changes (as
+// platformVideo.h gives them). An entry left empty answers "none" (0, false,
+// -1), not the system; nullptr puts the system's monitors back.
+struct PlatformFakeMonitors {
+  std::function<int()> count;
+  std::function<bool(int monitor)> device;
+  std::function<bool(int monitor, int modeNumber, PlatformVideoMode& mode)> mode;
+  std::function<int(int monitor, int modeNumber)> setResolution;
+  std::function<int()> restoreDesktop;
+};
+void PlatformTestSetMonitors(const PlatformFakeMonitors* monitors);
 
 // A fake window: its client rectangle in screen coordinates. Size and
 // position queries answer from it and cursor warps into it are recorded.
