@@ -22,6 +22,7 @@ PlatformDriver realDriver() {
   d.monitorCount = PlatformRealMonitorCount;
   d.monitorHasDevice = PlatformRealMonitorHasDevice;
   d.monitorMode = PlatformRealMonitorMode;
+  d.monitorDesktopMode = PlatformRealMonitorDesktopMode;
   d.monitorSetResolution = PlatformRealMonitorSetResolution;
   d.monitorsRestoreDesktop = PlatformRealMonitorsRestoreDesktop;
   return d;
@@ -63,6 +64,7 @@ void PlatformDriverSet(const PlatformDriver& driver) {
   fill(d.monitorCount, real.monitorCount);
   fill(d.monitorHasDevice, real.monitorHasDevice);
   fill(d.monitorMode, real.monitorMode);
+  fill(d.monitorDesktopMode, real.monitorDesktopMode);
   fill(d.monitorSetResolution, real.monitorSetResolution);
   fill(d.monitorsRestoreDesktop, real.monitorsRestoreDesktop);
   current() = d;

@@ -55,6 +55,7 @@ struct PlatformDriver {
   std::function<int()> monitorCount;
   std::function<bool(int monitor)> monitorHasDevice;
   std::function<bool(int monitor, int modeNumber, PlatformVideoMode& mode)> monitorMode;
+  std::function<bool(int monitor, PlatformVideoMode& mode)> monitorDesktopMode;
   std::function<int(int monitor, int modeNumber)> monitorSetResolution;
   std::function<int()> monitorsRestoreDesktop;
 };

@@ -24,5 +24,6 @@ std::vector<PlatformJoystickInfo> PlatformRealJoysticks();
 int PlatformRealMonitorCount();
 bool PlatformRealMonitorHasDevice(int monitor);
 bool PlatformRealMonitorMode(int monitor, int modeNumber, PlatformVideoMode& mode);
+bool PlatformRealMonitorDesktopMode(int monitor, PlatformVideoMode& mode);
 int PlatformRealMonitorSetResolution(int monitor, int modeNumber);
 int PlatformRealMonitorsRestoreDesktop();

@@ -519,6 +519,10 @@ bool PlatformRealMonitorMode(int monitor, int modeNumber, PlatformVideoMode& mod
 }
 
 bool PlatformMonitorDesktopMode(int monitor, PlatformVideoMode& mode) {
+  return PlatformDriverGet().monitorDesktopMode(monitor, mode);
+}
+
+bool PlatformRealMonitorDesktopMode(int monitor, PlatformVideoMode& mode) {
   if (monitor < 0 || monitor >= monitorCount()) return false;
   SDL_DisplayMode m;
   if (SDL_GetDesktopDisplayMode(monitor, &m) != 0) return false;

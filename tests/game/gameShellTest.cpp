@@ -31,7 +31,6 @@ class GameShell : public ::testing::Test {
     MainTestSetServices({});
     MainTestSetRunning(false);
     PlatformTestSetMonitors(nullptr);
-    GameTestSetDesktopModeSource(nullptr);
     if (folder_) {
       GraphicsFinal();
       IniSettingsFree();
@@ -153,20 +152,26 @@ TEST_F(GameShell, ModeSearchFallsBackInItsOrder) {
 
 TEST_F(GameShell, DesktopModeDefaultsWhenUnreadable) {
   start();
-  GameTestSetDesktopModeSource([](int32_t, displayMode&) { return false; });
+  // The desktop mode as the platform's monitors answer it.
+  auto desktop = [](std::function<bool(int, PlatformVideoMode&)> answer) {
+    PlatformFakeMonitors monitors;
+    monitors.desktopMode = std::move(answer);
+    PlatformTestSetMonitors(&monitors);
+  };
+  desktop([](int, PlatformVideoMode&) { return false; });
   displayMode m;
   EXPECT_FALSE(GameDesktopMode(0, m));
   EXPECT_EQ(m.width, 1280);
   EXPECT_EQ(m.height, 720);
   EXPECT_EQ(m.bitsPerPixel, 32);
-  GameTestSetDesktopModeSource([](int32_t, displayMode& out) {
-    out = {0, 1080, 32, 0};
+  desktop([](int, PlatformVideoMode& out) {
+    out = PlatformVideoMode{0, 1080, 32};
     return true;
   });
   EXPECT_FALSE(GameDesktopMode(0, m));
   EXPECT_EQ(m.width, 1280);
-  GameTestSetDesktopModeSource([](int32_t, displayMode& out) {
-    out = {2560, 1440, 32, 0};
+  desktop([](int, PlatformVideoMode& out) {
+    out = PlatformVideoMode{2560, 1440, 32};
     return true;
   });
   EXPECT_TRUE(GameDesktopMode(0, m));

@@ -78,6 +78,10 @@ class GameWindow : public ::testing::Test {
       else return false;
       return true;
     };
+    b.desktopMode = [](int m, PlatformVideoMode& out) {
+      out = PlatformVideoMode{1920, 1080, 32};
+      return m == 0;
+    };
     b.setResolution = [](int, int) { return 0; };
     b.restoreDesktop = [] { return 0; };
     PlatformTestSetMonitors(&b);

@@ -115,6 +115,7 @@ void PlatformTestSetMonitors(const PlatformFakeMonitors* monitors) {
       d.monitorCount = real().monitorCount;
       d.monitorHasDevice = real().monitorHasDevice;
       d.monitorMode = real().monitorMode;
+      d.monitorDesktopMode = real().monitorDesktopMode;
       d.monitorSetResolution = real().monitorSetResolution;
       d.monitorsRestoreDesktop = real().monitorsRestoreDesktop;
       return;
@@ -123,6 +124,7 @@ void PlatformTestSetMonitors(const PlatformFakeMonitors* monitors) {
     d.monitorCount = m.count ? m.count : [] { return 0; };
     d.monitorHasDevice = m.device ? m.device : [](int) { return false; };
     d.monitorMode = m.mode ? m.mode : [](int, int, PlatformVideoMode&) { return false; };
+    d.monitorDesktopMode = m.desktopMode ? m.desktopMode : [](int, PlatformVideoMode&) { return false; };
     d.monitorSetResolution = m.setResolution ? m.setResolution : [](int, int) { return -1; };
     d.monitorsRestoreDesktop = m.restoreDesktop ? m.restoreDesktop : [] { return -1; };
   });

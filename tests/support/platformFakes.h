@@ -32,13 +32,15 @@ void PlatformTestSetTickSource(std::function<uint32_t()> source);
 // of bytes have been written in total (-1 turns the fault off).
 void PlatformTestFailWritesAfter(int64_t bytes);
 
-// Fake monitors: count, device, modes and the answers of mode changes (as
+// Fake monitors: count, device, modes, the desktop mode and the answers of
+// mode changes (as
 // platformVideo.h gives them). An entry left empty answers "none" (0, false,
 // -1), not the system; nullptr puts the system's monitors back.
 struct PlatformFakeMonitors {
   std::function<int()> count;
   std::function<bool(int monitor)> device;
   std::function<bool(int monitor, int modeNumber, PlatformVideoMode& mode)> mode;
+  std::function<bool(int monitor, PlatformVideoMode& mode)> desktopMode;
   std::function<int(int monitor, int modeNumber)> setResolution;
   std::function<int()> restoreDesktop;
 };
