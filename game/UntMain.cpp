@@ -217,7 +217,7 @@ void callProcessMessages() {
 
 // SIGINT or SIGTERM came: the game ends as after a confirmed quit.
 bool terminationRequested() {
-  int signal = services.terminationSignal ? services.terminationSignal() : PlatformTerminationSignal();
+  int signal = PlatformTerminationSignal();
   if (signal == 0) return false;
   if (!launcher.terminationLogged) {
     launcher.terminationLogged = true;

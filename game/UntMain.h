@@ -81,8 +81,8 @@ bool MainFormClose();
 bool MainLoopPass();
 
 // What a loop pass consults, replaceable by tests: the application's
-// minimised and active tests, the game shell's frame and quit request, the
-// message pump and the termination signal. Empty functions take the real ones.
+// minimised and active tests, the game shell's frame and quit request, and the
+// message pump. Empty functions take the real ones.
 struct mainLoopServices {
   std::function<bool()> minimized;
   std::function<bool()> active;
@@ -90,7 +90,6 @@ struct mainLoopServices {
   std::function<bool()> gameQuitRequest;
   std::function<void()> processMessages;
   std::function<void()> keepAwakeSend;  // the synthetic nudge of MainKeepAwake
-  std::function<int()> terminationSignal;  // SIGINT or SIGTERM caught, else 0
 };
 void MainTestSetServices(const mainLoopServices& services);
 // Puts the launcher's flags into the running condition (or out of it).

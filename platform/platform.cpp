@@ -306,7 +306,9 @@ void PlatformTerminationCatch() {
   for (int signal : terminationSignals) ::sigaction(signal, &action, nullptr);
 }
 
-int PlatformTerminationSignal() { return terminationSignal; }
+int PlatformRealTerminationSignal() { return terminationSignal; }
+
+int PlatformTerminationSignal() { return PlatformDriverGet().terminationSignal(); }
 
 std::string PlatformTerminationSignalName(int signal) {
   switch (signal) {

@@ -9,6 +9,7 @@ namespace {
 PlatformDriver realDriver() {
   PlatformDriver d;
   d.params = PlatformRealParams;
+  d.terminationSignal = PlatformRealTerminationSignal;
   d.exePath = PlatformRealExePath;
   d.folder = PlatformRealFolder;
   d.versionValue = PlatformRealVersionValue;
@@ -51,6 +52,7 @@ void PlatformDriverSet(const PlatformDriver& driver) {
   PlatformDriver d = driver;
   const PlatformDriver& real = PlatformDriverReal();
   fill(d.params, real.params);
+  fill(d.terminationSignal, real.terminationSignal);
   fill(d.exePath, real.exePath);
   fill(d.folder, real.folder);
   fill(d.versionValue, real.versionValue);

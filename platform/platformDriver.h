@@ -1,8 +1,8 @@
 // platformDriver: the system services that the platform's routines stand on
 // and that tests stand in for, behind one table of functions.
 //
-// The real driver reaches the system (the process's command line and
-// executable, the XDG folders, the version strings built in, the run-time
+// The real driver reaches the system (the process's command line, its
+// termination signals and its executable, the XDG folders, the version strings built in, the run-time
 // loader, the monotonic clock, file writes, window rectangles and cursor
 // warps, the joystick list, the monitors' modes and mode changes).
 // Every platform routine that needs one of these asks the current driver.
@@ -26,6 +26,8 @@ struct PlatformDriver {
   // --- process
   // The command-line parameters after the executable name.
   std::function<const std::vector<std::string>&()> params;
+  // The termination signal caught (SIGINT, SIGTERM), 0 while none came.
+  std::function<int()> terminationSignal;
   // Full path of the running executable, "/" separators; "" when unknown.
   std::function<std::string()> exePath;
   // A folder as the system names it, before the platform adds the trailing

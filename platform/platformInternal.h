@@ -11,6 +11,7 @@
 #include "platformVideo.h"
 
 const std::vector<std::string>& PlatformRealParams();
+int PlatformRealTerminationSignal();
 std::string PlatformRealExePath();
 std::string PlatformRealFolder(PlatformFolder which);
 std::string PlatformRealVersionValue(const std::string& key);

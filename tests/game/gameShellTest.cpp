@@ -290,14 +290,12 @@ class LoopDecisions : public GameShell {
     };
     s.processMessages = [this] { ++pumps; };
     s.keepAwakeSend = [this] { ++nudges; };
-    s.terminationSignal = [this] { return signal; };
     MainTestSetServices(s);
     MainTestSetRunning(true);
     PlatformTestSetTickSource([this] { return tick; });
   }
   bool minimized = false, active = true;
   int frames = 0, quitRequests = 0, pumps = 0, nudges = 0;
-  int signal = 0;
   uint32_t tick = 50000;
 };
 
@@ -418,12 +416,12 @@ TEST_F(LoopDecisions, ATerminationSignalEndsTheLoopWithoutTheQuitPage) {
     MainTestSetRunning(true);
     StateChange(3);
     frames = quitRequests = 0;
-    signal = 0;
+    PlatformTestSetTerminationSignal(0);
     EXPECT_FALSE(MainLoopPass());
     EXPECT_EQ(frames, 1);
     MainFormClose();  // a close is waiting as well
     minimized = c.minimized;
-    signal = c.signal;
+    PlatformTestSetTerminationSignal(c.signal);
     EXPECT_TRUE(MainLoopPass()) << c.line;
     EXPECT_TRUE(MainLoopPass()) << c.line;
     EXPECT_EQ(frames, 1) << c.line;

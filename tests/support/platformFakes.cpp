@@ -32,6 +32,13 @@ void PlatformTestSetParams(const std::vector<std::string>& params) {
   });
 }
 
+void PlatformTestSetTerminationSignal(int signal) {
+  change([&](PlatformDriver& d) {
+    if (signal < 0) d.terminationSignal = real().terminationSignal;
+    else d.terminationSignal = [signal] { return signal; };
+  });
+}
+
 void PlatformTestSetExePath(const std::string& path) {
   change([&](PlatformDriver& d) {
     if (path.empty()) d.exePath = real().exePath;

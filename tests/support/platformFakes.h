@@ -15,6 +15,9 @@
 #include "platformDriver.h"
 
 void PlatformTestSetParams(const std::vector<std::string>& params);
+// The termination signal the program sees as caught (0: none); -1 takes the
+// real one again.
+void PlatformTestSetTerminationSignal(int signal);
 // "" takes the real path again.
 void PlatformTestSetExePath(const std::string& path);
 // Overrides one folder; "" makes it unknown. PlatformTestResetFolders undoes.
