@@ -625,13 +625,7 @@ PlatformBoxAnswer PlatformMessageBoxYesNo(const std::string& title, const std::s
 
 namespace {
 
-struct WindowListener {
-  int id;
-  PlatformWindowEventHandler handler;
-  void* context;
-};
-std::vector<WindowListener> windowListeners;
-int nextWindowListener = 1;
+PlatformListenerList<PlatformWindowEventHandler> windowListeners;
 
 PlatformWindowEvent windowEventDecode(const SDL_Event& event) {
   PlatformWindowEvent e;
@@ -657,23 +651,16 @@ PlatformWindowEvent windowEventDecode(const SDL_Event& event) {
 void dispatch(const SDL_Event& event) {
   PlatformEventDispatch(event);
   PlatformWindowEvent e = windowEventDecode(event);
-  if (e.kind == PlatformWindowEventKind::None) return;
-  // A copy, so that a listener may add or remove listeners.
-  std::vector<WindowListener> current = windowListeners;
-  for (const WindowListener& l : current) l.handler(e, l.context);
+  if (e.kind != PlatformWindowEventKind::None) windowListeners.handOut(e);
 }
 
 }  // namespace
 
 int PlatformWindowEventHandlerAdd(PlatformWindowEventHandler handler, void* context) {
-  if (!handler) return 0;
-  windowListeners.push_back({nextWindowListener, handler, context});
-  return nextWindowListener++;
+  return windowListeners.add(handler, context);
 }
 
-void PlatformWindowEventHandlerRemove(int id) {
-  std::erase_if(windowListeners, [id](const WindowListener& l) { return l.id == id; });
-}
+void PlatformWindowEventHandlerRemove(int id) { windowListeners.remove(id); }
 
 void PlatformEventsPump() {
   if (!video.active) return;
