@@ -565,10 +565,14 @@ void* PlatformRealLibraryLoad(const std::string& name) {
 
 void* PlatformLibraryLoad(const std::string& name) { return PlatformDriverGet().libraryLoad(name); }
 
+void* PlatformRealLibrarySymbol(void* library, const char* symbol) { return ::dlsym(library, symbol); }
+
 void* PlatformLibrarySymbol(void* library, const char* symbol) {
-  return library ? ::dlsym(library, symbol) : nullptr;
+  return library ? PlatformDriverGet().librarySymbol(library, symbol) : nullptr;
 }
 
+void PlatformRealLibraryFree(void* library) { ::dlclose(library); }
+
 void PlatformLibraryFree(void* library) {
-  if (library) ::dlclose(library);
+  if (library) PlatformDriverGet().libraryFree(library);
 }

@@ -15,6 +15,8 @@ PlatformDriver realDriver() {
   d.versionValue = PlatformRealVersionValue;
   d.libraryAvailable = PlatformRealLibraryAvailable;
   d.libraryLoad = PlatformRealLibraryLoad;
+  d.librarySymbol = PlatformRealLibrarySymbol;
+  d.libraryFree = PlatformRealLibraryFree;
   d.tickCount = PlatformRealTickCount;
   d.fileWrite = PlatformRealFileWrite;
   d.windowScreenRect = PlatformRealWindowScreenRect;
@@ -58,6 +60,8 @@ void PlatformDriverSet(const PlatformDriver& driver) {
   fill(d.versionValue, real.versionValue);
   fill(d.libraryAvailable, real.libraryAvailable);
   fill(d.libraryLoad, real.libraryLoad);
+  fill(d.librarySymbol, real.librarySymbol);
+  fill(d.libraryFree, real.libraryFree);
   fill(d.tickCount, real.tickCount);
   fill(d.fileWrite, real.fileWrite);
   fill(d.windowScreenRect, real.windowScreenRect);

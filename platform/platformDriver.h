@@ -40,6 +40,9 @@ struct PlatformDriver {
   // loaded, and loading it (nullptr when it cannot be).
   std::function<bool(const std::string& name)> libraryAvailable;
   std::function<void*(const std::string& name)> libraryLoad;
+  // An entry point of a loaded library (nullptr when missing), and freeing it.
+  std::function<void*(void* library, const char* symbol)> librarySymbol;
+  std::function<void(void* library)> libraryFree;
   // --- time
   // Milliseconds, wrapping at 2^32.
   std::function<uint32_t()> tickCount;

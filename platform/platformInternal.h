@@ -17,6 +17,8 @@ std::string PlatformRealFolder(PlatformFolder which);
 std::string PlatformRealVersionValue(const std::string& key);
 bool PlatformRealLibraryAvailable(const std::string& name);
 void* PlatformRealLibraryLoad(const std::string& name);
+void* PlatformRealLibrarySymbol(void* library, const char* symbol);
+void PlatformRealLibraryFree(void* library);
 uint32_t PlatformRealTickCount();
 int64_t PlatformRealFileWrite(int fd, const void* source, int64_t count);
 bool PlatformRealWindowScreenRect(int window, PlatformRect& rect);

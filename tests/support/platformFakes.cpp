@@ -71,26 +71,72 @@ void PlatformTestSetVersionValue(const std::string& key, const std::string& valu
   });
 }
 
+namespace {
+
+// The stand-in libraries by upper-cased name; a handle is the address of the
+// entry-point list.
+std::map<std::string, std::map<std::string, void*>> standIns;
+
+std::map<std::string, void*>* standIn(const std::string& name) {
+  auto found = standIns.find(UtilUpperCase(name));
+  return found != standIns.end() ? &found->second : nullptr;
+}
+
+bool isStandIn(void* library) {
+  for (auto& [name, entries] : standIns)
+    if (library == &entries) return true;
+  return false;
+}
+
+std::string renamed(const std::string& name) {
+  auto found = libraries.find(UtilUpperCase(name));
+  return found != libraries.end() ? found->second : name;
+}
+
+void installLibraries() {
+  change([](PlatformDriver& d) {
+    if (libraries.empty() && standIns.empty()) {
+      d.libraryAvailable = real().libraryAvailable;
+      d.libraryLoad = real().libraryLoad;
+      d.librarySymbol = real().librarySymbol;
+      d.libraryFree = real().libraryFree;
+      return;
+    }
+    d.libraryAvailable = [](const std::string& n) { return standIn(n) || real().libraryAvailable(renamed(n)); };
+    d.libraryLoad = [](const std::string& n) -> void* {
+      if (auto* entries = standIn(n)) return entries;
+      return real().libraryLoad(renamed(n));
+    };
+    d.librarySymbol = [](void* library, const char* symbol) -> void* {
+      if (!isStandIn(library)) return real().librarySymbol(library, symbol);
+      auto* entries = static_cast<std::map<std::string, void*>*>(library);
+      auto found = entries->find(symbol);
+      return found != entries->end() ? found->second : nullptr;
+    };
+    d.libraryFree = [](void* library) {
+      if (!isStandIn(library)) real().libraryFree(library);
+    };
+  });
+}
+
+}  // namespace
+
 void PlatformTestSetLibraryName(const std::string& name, const std::string& replacement) {
   std::string key = UtilUpperCase(name);
   if (replacement.empty()) libraries.erase(key);
   else libraries[key] = replacement;
-  change([](PlatformDriver& d) {
-    auto named = [](const std::string& n) {
-      auto found = libraries.find(UtilUpperCase(n));
-      return found != libraries.end() ? found->second : n;
-    };
-    d.libraryAvailable = [named](const std::string& n) { return real().libraryAvailable(named(n)); };
-    d.libraryLoad = [named](const std::string& n) { return real().libraryLoad(named(n)); };
-  });
+  installLibraries();
 }
 
 void PlatformTestResetLibraryNames() {
   libraries.clear();
-  change([](PlatformDriver& d) {
-    d.libraryAvailable = real().libraryAvailable;
-    d.libraryLoad = real().libraryLoad;
-  });
+  installLibraries();
+}
+
+void PlatformTestSetLibrary(const std::string& name, const std::map<std::string, void*>& entryPoints) {
+  if (entryPoints.empty()) standIns.erase(UtilUpperCase(name));
+  else standIns[UtilUpperCase(name)] = entryPoints;
+  installLibraries();
 }
 
 void PlatformTestSetTickSource(std::function<uint32_t()> source) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,11 @@ void PlatformTestSetVersionValue(const std::string& key, const std::string& valu
 // removes it. PlatformTestResetLibraryNames removes them all.
 void PlatformTestSetLibraryName(const std::string& name, const std::string& replacement);
 void PlatformTestResetLibraryNames();
+// A library stood in for a framework name, compared case-blind: it is found,
+// it loads, and its entry points are the ones given by name (every other
+// is missing). An empty list takes the name out again. Stand-ins come
+// before renames.
+void PlatformTestSetLibrary(const std::string& name, const std::map<std::string, void*>& entryPoints);
 // Replaces the tick source; an empty function restores the clock.
 void PlatformTestSetTickSource(std::function<uint32_t()> source);
 // Makes the next PlatformFileWrite calls fail (ENOSPC) after the given number

@@ -106,7 +106,7 @@ TEST(AudioOggLibrary, WithoutTheDecoderOnlyWavPlays) {
   TestFolder folder;
   CoreStart();
   FakeAlReset();
-  AudioTestSetOpenAL(FakeAlApi());
+  UseFakeOpenAL(FakeAlApi());
   PlatformTestSetLibraryName("libvorbisfile.dll", "libpallwick-missing.so.0");
   AudioInit();
   EXPECT_FALSE(AudioTestOggOn());
@@ -119,7 +119,7 @@ TEST(AudioOggLibrary, WithoutTheDecoderOnlyWavPlays) {
   EXPECT_EQ(AudioGetStatus(wav), 2);
   EXPECT_EQ(AudioOpen("a.ogg", soundCategorySound, false, 1), -1);
   AudioFinal();
-  AudioTestSetOpenAL(nullptr);
+  UseFakeOpenAL(nullptr);
   PlatformTestResetLibraryNames();
   CoreStop();
   std::string text = FileText(folder.dataFolder() + "results.log");
@@ -162,7 +162,7 @@ class AudioOggScripted : public AudioSession {
     decoder.info.channels = 1;
     decoder.info.rate = rate;
     static const audioVorbisApi api = {scriptedOpen, scriptedInfo, scriptedRead, scriptedClear};
-    AudioTestSetVorbis(&api);
+    UseFakeVorbis(&api);
     start();
   }
 };
