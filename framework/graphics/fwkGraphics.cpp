@@ -46,16 +46,13 @@ struct GraphicsData {
 
 GraphicsData g;
 
-// --- monitor back-ends -------------------------------------------------------
+// --- the platform's monitors -------------------------------------------------
 
-displayMode fromPlatform(const PlatformVideoMode& m, int32_t number) {
-  return {m.width, m.height, m.bitsPerPixel, number};
-}
-
+// A mode of a monitor as the platform lists it, numbered.
 bool platformMode(int32_t monitor, int32_t number, displayMode& mode) {
   PlatformVideoMode m;
   if (!PlatformMonitorMode(monitor, number, m)) return false;
-  mode = fromPlatform(m, number);
+  mode = {m.width, m.height, m.bitsPerPixel, number};
   return true;
 }
 
