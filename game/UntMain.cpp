@@ -206,8 +206,6 @@ void realProcessMessages() {
   launcher.appWasActive = active;
 }
 
-bool callMinimized() { return services.minimized ? services.minimized() : PlatformAppMinimized(); }
-bool callActive() { return services.active ? services.active() : PlatformAppActive(); }
 bool callGameFrame() { return services.gameFrame ? services.gameFrame() : GameFrame(); }
 bool callQuitRequest() { return services.gameQuitRequest ? services.gameQuitRequest() : GameQuitRequest(); }
 void callProcessMessages() {
@@ -542,8 +540,7 @@ void MainAppResume() {
 void MainKeepAwake() {
   uint32_t now = PlatformTickCount();
   if (now - launcher.lastKeepAwake > keepAwakeMs) {
-    if (services.keepAwakeSend) services.keepAwakeSend();
-    else PlatformKeepAwake();
+    PlatformKeepAwake();
     launcher.lastKeepAwake = now;
   }
 }
@@ -588,10 +585,10 @@ bool MainFormClose() {
 bool MainLoopPass() {
   if (terminationRequested()) return true;
   bool done = false;
-  if (callMinimized()) {
+  if (PlatformAppMinimized()) {
     MainAppPause();
   } else {
-    if (callActive()) {
+    if (PlatformAppActive()) {
       MainAppResume();
       MainKeepAwake();
     } else {

@@ -80,16 +80,14 @@ bool MainFormClose();
 // One pass of the frame loop; true when the loop is done.
 bool MainLoopPass();
 
-// What a loop pass consults, replaceable by tests: the application's
-// minimised and active tests, the game shell's frame and quit request, and the
-// message pump. Empty functions take the real ones.
+// What a loop pass calls in the game, replaceable by tests: the shell's frame
+// and quit request, and the message pump. Empty functions take the real ones.
+// (The application's minimised and active tests and the keep-awake nudge are
+// the platform's, faked through its driver.)
 struct mainLoopServices {
-  std::function<bool()> minimized;
-  std::function<bool()> active;
   std::function<bool()> gameFrame;
   std::function<bool()> gameQuitRequest;
   std::function<void()> processMessages;
-  std::function<void()> keepAwakeSend;  // the synthetic nudge of MainKeepAwake
 };
 void MainTestSetServices(const mainLoopServices& services);
 // Puts the launcher's flags into the running condition (or out of it).

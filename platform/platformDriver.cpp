@@ -22,6 +22,9 @@ PlatformDriver realDriver() {
   d.windowScreenRect = PlatformRealWindowScreenRect;
   d.cursorSetInWindow = PlatformRealCursorSetInWindow;
   d.joysticks = PlatformRealJoysticks;
+  d.appMinimized = PlatformRealAppMinimized;
+  d.appActive = PlatformRealAppActive;
+  d.keepAwake = PlatformRealKeepAwake;
   d.monitorCount = PlatformRealMonitorCount;
   d.monitorHasDevice = PlatformRealMonitorHasDevice;
   d.monitorMode = PlatformRealMonitorMode;
@@ -67,6 +70,9 @@ void PlatformDriverSet(const PlatformDriver& driver) {
   fill(d.windowScreenRect, real.windowScreenRect);
   fill(d.cursorSetInWindow, real.cursorSetInWindow);
   fill(d.joysticks, real.joysticks);
+  fill(d.appMinimized, real.appMinimized);
+  fill(d.appActive, real.appActive);
+  fill(d.keepAwake, real.keepAwake);
   fill(d.monitorCount, real.monitorCount);
   fill(d.monitorHasDevice, real.monitorHasDevice);
   fill(d.monitorMode, real.monitorMode);

@@ -4,7 +4,8 @@
 // The real driver reaches the system (the process's command line, its
 // termination signals and its executable, the XDG folders, the version strings built in, the run-time
 // loader, the monotonic clock, file writes, window rectangles and cursor
-// warps, the joystick list, the monitors' modes and mode changes).
+// warps, the joystick list, whether the application is minimised or active,
+// keeping the machine awake, the monitors' modes and mode changes).
 // Every platform routine that needs one of these asks the current driver.
 // A test takes the current table (PlatformDriverGet), replaces the entries
 // it fakes, possibly calling the real ones (PlatformDriverReal) for what it
@@ -56,6 +57,10 @@ struct PlatformDriver {
   std::function<void(int window, int x, int y)> cursorSetInWindow;
   // The joysticks that can be opened now, in the system's device order.
   std::function<std::vector<PlatformJoystickInfo>()> joysticks;
+  // --- the application (platformVideo.h tells what each answers)
+  std::function<bool()> appMinimized;
+  std::function<bool()> appActive;
+  std::function<void()> keepAwake;
   // --- monitors (platformVideo.h tells what each answers)
   std::function<int()> monitorCount;
   std::function<bool(int monitor)> monitorHasDevice;

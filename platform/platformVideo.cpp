@@ -387,7 +387,9 @@ void PlatformAppRestore() {
     if (SDL_GetWindowFlags(r.window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(r.window);
 }
 
-bool PlatformAppMinimized() {
+bool PlatformAppMinimized() { return PlatformDriverGet().appMinimized(); }
+
+bool PlatformRealAppMinimized() {
   bool anyShown = false;
   for (auto& [id, r] : video.windows) {
     uint32_t f = SDL_GetWindowFlags(r.window);
@@ -398,7 +400,9 @@ bool PlatformAppMinimized() {
   return anyShown;
 }
 
-bool PlatformAppActive() {
+bool PlatformAppActive() { return PlatformDriverGet().appActive(); }
+
+bool PlatformRealAppActive() {
   for (auto& [id, r] : video.windows)
     if (PlatformWindowHasFocus(id)) return true;
   return false;
@@ -590,7 +594,9 @@ bool PlatformCursorClip(int window) {
   return true;
 }
 
-void PlatformKeepAwake() {
+void PlatformKeepAwake() { PlatformDriverGet().keepAwake(); }
+
+void PlatformRealKeepAwake() {
   if (video.active && SDL_IsScreenSaverEnabled()) SDL_DisableScreenSaver();
 }
 

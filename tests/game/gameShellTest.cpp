@@ -29,6 +29,7 @@ class GameShell : public ::testing::Test {
   }
   void TearDown() override {
     MainTestSetServices({});
+    PlatformTestSetApplication(nullptr);
     MainTestSetRunning(false);
     PlatformTestSetMonitors(nullptr);
     if (folder_) {
@@ -276,9 +277,12 @@ class LoopDecisions : public GameShell {
     start();
     registerStates({3, 17});
     StateChange(3);
+    PlatformFakeApplication application;
+    application.minimized = [this] { return minimized; };
+    application.active = [this] { return active; };
+    application.keepAwake = [this] { ++nudges; };
+    PlatformTestSetApplication(&application);
     mainLoopServices s;
-    s.minimized = [this] { return minimized; };
-    s.active = [this] { return active; };
     s.gameFrame = [this] {
       ++frames;
       return true;
@@ -289,7 +293,6 @@ class LoopDecisions : public GameShell {
       return false;
     };
     s.processMessages = [this] { ++pumps; };
-    s.keepAwakeSend = [this] { ++nudges; };
     MainTestSetServices(s);
     MainTestSetRunning(true);
     PlatformTestSetTickSource([this] { return tick; });
@@ -391,9 +394,7 @@ TEST_F(LoopDecisions, KeepAwakeEveryTenSeconds) {
 }
 
 TEST_F(LoopDecisions, LoopEndsWhenTheFrameSaysSo) {
-  mainLoopServices s;
-  s.minimized = [] { return false; };
-  s.active = [] { return true; };
+  mainLoopServices s;  // the fake application: not minimised, active
   s.gameFrame = [] { return false; };
   s.processMessages = [] {};
   MainTestSetServices(s);

@@ -183,6 +183,14 @@ void PlatformTestSetMonitors(const PlatformFakeMonitors* monitors) {
   });
 }
 
+void PlatformTestSetApplication(const PlatformFakeApplication* application) {
+  change([&](PlatformDriver& d) {
+    d.appMinimized = application && application->minimized ? application->minimized : real().appMinimized;
+    d.appActive = application && application->active ? application->active : real().appActive;
+    d.keepAwake = application && application->keepAwake ? application->keepAwake : real().keepAwake;
+  });
+}
+
 void PlatformInputTestSetWindow(int window, const PlatformRect& rect) {
   windows[window] = rect;
   change([](PlatformDriver& d) {

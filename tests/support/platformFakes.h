@@ -55,6 +55,15 @@ struct PlatformFakeMonitors {
 };
 void PlatformTestSetMonitors(const PlatformFakeMonitors* monitors);
 
+// A fake application: whether it is minimised and active, and the
+// keep-awake nudge; nullptr puts the system's back.
+struct PlatformFakeApplication {
+  std::function<bool()> minimized;
+  std::function<bool()> active;
+  std::function<void()> keepAwake;
+};
+void PlatformTestSetApplication(const PlatformFakeApplication* application);
+
 // A fake window: its client rectangle in screen coordinates. Size and
 // position queries answer from it and cursor warps into it are recorded.
 void PlatformInputTestSetWindow(int window, const PlatformRect& rect);
