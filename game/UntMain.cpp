@@ -279,7 +279,7 @@ void mainGameStart() {
   // 1. The OpenGL libraries.
   if (!PlatformLibraryAvailable("opengl32.dll") || !PlatformLibraryAvailable("glu32.dll")) {
     boxInfo(title, "OpenGL is not currently installed on your system.  " + title +
-                                      " requires OpenGL to display graphics.");
+                       " requires OpenGL to display graphics.");
     closeLauncher();
     return;
   }
@@ -332,8 +332,7 @@ void mainGameStart() {
   // 8. Cleanup and the fatal-error box.
   GameCleanup();
   if (StateGetCurrent() == 2)
-    boxInfo(title, "A fatal error has occurred.  Please consult the file " + LogFileNameGet() +
-                                      " for details.");
+    boxInfo(title, "A fatal error has occurred.  Please consult the file " + LogFileNameGet() + " for details.");
   // 9. Done.
   keyboardHookRemove();
   launcher.running = false;
