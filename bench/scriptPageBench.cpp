@@ -17,6 +17,7 @@
 #include "fwkScript.h"
 #include "modelFixtures.h"
 #include "platform.h"
+#include "platformFakes.h"
 #include "platformInput.h"
 #include "vmcWriter.h"
 

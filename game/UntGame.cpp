@@ -72,7 +72,6 @@ struct GameShell {
 };
 
 GameShell shell;
-gameDesktopModeFunc desktopSource = nullptr;
 
 bool platformDesktopMode(int32_t monitor, displayMode& mode) {
   PlatformVideoMode m;
@@ -215,11 +214,9 @@ void GameSettingsSave() {
 
 // --- display -------------------------------------------------------------------
 
-void GameTestSetDesktopModeSource(gameDesktopModeFunc source) { desktopSource = source; }
-
 bool GameDesktopMode(int32_t monitor, displayMode& mode) {
   displayMode m;
-  bool ok = desktopSource ? desktopSource(monitor, m) : platformDesktopMode(monitor, m);
+  bool ok = platformDesktopMode(monitor, m);
   if (!ok || m.width == 0 || m.height == 0) {
     mode = {1280, 720, 32, -1};
     return false;

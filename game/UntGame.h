@@ -78,8 +78,6 @@ displayMode GameFindDisplayMode(int32_t monitor, const displayMode& wanted, cons
 bool GameDesktopMode(int32_t monitor, displayMode& mode);
 
 // Test seams: the desktop mode source, and the frame's pacing values.
-using gameDesktopModeFunc = bool (*)(int32_t monitor, displayMode& mode);
-void GameTestSetDesktopModeSource(gameDesktopModeFunc source);
 void GameTestSetPacing(uint32_t sleepMs, bool vsyncWanted);
 uint32_t GameSleepMs();
 bool GameVSyncWanted();

@@ -41,7 +41,48 @@ const ModifierCodes& modifiers() {
   return codes;
 }
 
-bool held(int32_t set, inputCode a, inputCode b) { return InputValueGet(set, a) > 0 || InputValueGet(set, b) > 0; }
+// Whether a key is down as a pass of events goes by. The set's value is the
+// key's state after the last event queued, so keys pressed and released
+// within one pass (Alt+Enter typed in one instant) would read as up at every
+// event of the pass: the state at the start of the pass is what the key's
+// first event in it implies (a release: it was down; a press: it was up),
+// or the set's value when the pass has none, and each event of the key
+// changes it as the pass is walked.
+class KeyInPass {
+ public:
+  KeyInPass(int32_t set, inputCode code, const std::vector<inputEvent>& events) : code_(code) {
+    down_ = InputValueGet(set, code) > 0;
+    for (const inputEvent& event : events) {
+      if (event.code != code) continue;
+      down_ = event.value < 1;
+      break;
+    }
+  }
+  // Called for every event of the pass, in order, before it is routed.
+  void step(const inputEvent& event) {
+    if (event.code == code_) down_ = event.value >= 1;
+  }
+  bool down() const { return down_; }
+
+ private:
+  inputCode code_;
+  bool down_ = false;
+};
+
+// The left and right key of one modifier in a pass.
+class ModifierInPass {
+ public:
+  ModifierInPass(int32_t set, inputCode left, inputCode right, const std::vector<inputEvent>& events)
+      : left_(set, left, events), right_(set, right, events) {}
+  void step(const inputEvent& event) {
+    left_.step(event);
+    right_.step(event);
+  }
+  bool down() const { return left_.down() || right_.down(); }
+
+ private:
+  KeyInPass left_, right_;
+};
 
 // The action events of the menu set that were released and that no script
 // object took, in order.
@@ -53,6 +94,11 @@ void unhandledReleases(Handle handle) {
 }
 
 int32_t actionOf(const char* name) { return InputActionFind(InputSetGetMenu(), name); }
+
+// Whether Alt was down when Enter last went down. A chord typed in one
+// instant may let go of Alt before Enter (xdotool does), and a hand may lift
+// Alt a frame early: Enter's release still counts as Alt+Enter.
+bool altAtEnterPress = false;
 
 }  // namespace
 
@@ -77,12 +123,19 @@ void GameInputKeys(scriptID target) {
   std::vector<inputEvent> events = InputEventsTake(set);
   int32_t state = StateGetCurrent();
   const ModifierCodes& codes = modifiers();
+  ModifierInPass alt(set, codes.leftAlt, codes.rightAlt, events);
+  ModifierInPass shift(set, codes.leftShift, codes.rightShift, events);
   for (const inputEvent& event : events) {
+    alt.step(event);
+    shift.step(event);
     if (event.handled) continue;
+    std::string name = UtilUpperCase(InputCodeName(event.code));
+    if (name == "ENTER" && event.value >= 1) altAtEnterPress = alt.down();
     if (event.value < 1) {
-      std::string name = UtilUpperCase(InputCodeName(event.code));
       if (name == "ENTER") {
-        if (held(set, codes.leftAlt, codes.rightAlt)) {
+        bool withAlt = alt.down() || altAtEnterPress;
+        altAtEnterPress = false;
+        if (withAlt) {
           GameSetFullscreen(!GraphicsFullscreenGet());
           if (state == stateJournalOptions || state == stateMainOptions)
             ScriptEventSend(target, 5, "AppFullscreenToggle");
@@ -97,7 +150,7 @@ void GameInputKeys(scriptID target) {
       }
       continue;
     }
-    std::string text = GameInputKeyText(InputCodeName(event.code), held(set, codes.leftShift, codes.rightShift));
+    std::string text = GameInputKeyText(InputCodeName(event.code), shift.down());
     if (!text.empty()) ScriptEventSendAsIs(target, 2, text);
   }
 }

@@ -7,6 +7,11 @@
 // switches full screen); the game's own controls act on release; and releases
 // of the two click actions that no object took become "LEFTCLICK" and
 // "RIGHTCLICK" for the room script.
+//
+// Shift and Alt count as down at an event when they were down at that point
+// of the frame's events, so Alt+Enter and Shift+2 are read alike whether the
+// keys came in one instant or over several frames. Enter's release is
+// Alt+Enter when Alt is down then or was down when Enter went down.
 #pragma once
 
 #include <string>

@@ -1,7 +1,5 @@
 #include "UntGameRoutines.h"
 
-#include <ctime>
-
 #include "UntAction.h"
 #include "UntDressing.h"
 #include "UntBFS.h"
@@ -66,11 +64,9 @@ int32_t appGetResolution(scriptID s, threadID t) {
 }
 
 int32_t appGetTime(scriptID s, threadID t) {
-  time_t now = ::time(nullptr);
-  tm local{};
-  ::localtime_r(&now, &local);
-  ScriptParameterSetInteger(s, t, 1, local.tm_hour);
-  ScriptParameterSetInteger(s, t, 2, local.tm_min);
+  PlatformLocalTime now = PlatformLocalTimeNow();
+  ScriptParameterSetInteger(s, t, 1, now.hour);
+  ScriptParameterSetInteger(s, t, 2, now.minute);
   return 1;
 }
 

@@ -23,7 +23,6 @@
 #include "fwkState.h"
 #include "fwkUtilities.h"
 #include "platform.h"
-#include "platformEvents.h"
 #include "platformVideo.h"
 
 namespace {
@@ -61,6 +60,7 @@ struct Launcher {
   bool appWasActive = false;
   bool appWasMinimized = false;
   int eventHandler = 0;
+  bool terminationLogged = false;
 };
 
 Launcher launcher;
@@ -163,8 +163,7 @@ void checkActivations() {
     if (!RenderFormActivated(e.form) && PlatformWindowHasFocus(e.form)) RenderFormActivate(e.form);
 }
 
-void onEvent(const SDL_Event& event, void*) {
-  PlatformWindowEvent e = PlatformWindowEventDecode(event);
+void onEvent(const PlatformWindowEvent& e, void*) {
   switch (e.kind) {
     case PlatformWindowEventKind::Quit:
       MainFormClose();
@@ -207,13 +206,57 @@ void realProcessMessages() {
   launcher.appWasActive = active;
 }
 
-bool callMinimized() { return services.minimized ? services.minimized() : PlatformAppMinimized(); }
-bool callActive() { return services.active ? services.active() : PlatformAppActive(); }
 bool callGameFrame() { return services.gameFrame ? services.gameFrame() : GameFrame(); }
 bool callQuitRequest() { return services.gameQuitRequest ? services.gameQuitRequest() : GameQuitRequest(); }
 void callProcessMessages() {
   if (services.processMessages) services.processMessages();
   else realProcessMessages();
+}
+
+// SIGINT or SIGTERM came: the game ends as after a confirmed quit.
+bool terminationRequested() {
+  int signal = PlatformTerminationSignal();
+  if (signal == 0) return false;
+  if (!launcher.terminationLogged) {
+    launcher.terminationLogged = true;
+    LogWrite("MainRun - " + PlatformTerminationSignalName(signal) + " received: the game ends as after a confirmed quit.");
+  }
+  return true;
+}
+
+// --- message boxes ------------------------------------------------------------------
+
+// A box that cannot be shown (no helper program, no usable font) is no
+// answer: its text and the answer taken, the one that lets the player go on,
+// go to the log and to standard error, so that a player who started the game
+// from a terminal always sees why it goes on or stops.
+void reportUnshownBox(const std::string& title, const std::string& text, const char* answer) {
+  std::vector<std::string> lines = {"MainGameStart - The message box \"" + title + "\" could not be shown (" +
+                                    PlatformVideoErrorText() + "):"};
+  for (const std::string& line : UtilStringSplit(text, '\n').strings) {
+    std::string bare = line;
+    std::erase(bare, '\r');
+    if (!bare.empty()) lines.push_back("  " + bare);
+  }
+  lines.push_back(std::string("MainGameStart - Answer taken: ") + answer);
+  for (const std::string& line : lines) {
+    LogWrite(line);
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
+}
+
+void boxInfo(const std::string& title, const std::string& text) {
+  if (!PlatformMessageBoxInfo(title, text)) reportUnshownBox(title, text, "OK");
+}
+
+// True for Yes; a box that cannot be shown answers Yes.
+bool boxYesNo(const std::string& title, const std::string& text) {
+  PlatformBoxAnswer answer = PlatformMessageBoxYesNo(title, text);
+  if (answer == PlatformBoxAnswer::NotShown) {
+    reportUnshownBox(title, text, "Yes");
+    return true;
+  }
+  return answer == PlatformBoxAnswer::Yes;
 }
 
 // --- launcher -----------------------------------------------------------------------
@@ -235,8 +278,8 @@ void mainGameStart() {
   const std::string& title = launcher.title;
   // 1. The OpenGL libraries.
   if (!PlatformLibraryAvailable("opengl32.dll") || !PlatformLibraryAvailable("glu32.dll")) {
-    PlatformMessageBoxInfo(title, "OpenGL is not currently installed on your system.  " + title +
-                                      " requires OpenGL to display graphics.");
+    boxInfo(title, "OpenGL is not currently installed on your system.  " + title +
+                       " requires OpenGL to display graphics.");
     closeLauncher();
     return;
   }
@@ -247,7 +290,7 @@ void mainGameStart() {
                        "You may be able to correct this by updating your video drivers from your vendor's "
                        "website.\r\n\r\nWould you like to run " +
                        title + " anyway?";
-    if (PlatformMessageBoxYesNo(title, text) == PlatformBoxAnswer::No) {
+    if (!boxYesNo(title, text)) {
       closeLauncher();
       return;
     }
@@ -255,7 +298,7 @@ void mainGameStart() {
   // 3. The display.
   std::string error = GameInitDisplay();
   if (!error.empty()) {
-    PlatformMessageBoxInfo(title, error);
+    boxInfo(title, error);
     closeLauncher();
     return;
   }
@@ -265,11 +308,12 @@ void mainGameStart() {
     bool pending = false;
     for (const displayEntry& e : launcher.displays)
       if (!RenderFormActivated(e.form)) pending = true;
-    if (!pending || launcher.closed) break;
+    if (!pending || launcher.closed || terminationRequested()) break;
     PlatformSleep(1);
   }
-  if (launcher.closed) {
+  if (launcher.closed || terminationRequested()) {
     GameCleanup();
+    closeLauncher();
     return;
   }
   // 5. The game.
@@ -288,8 +332,7 @@ void mainGameStart() {
   // 8. Cleanup and the fatal-error box.
   GameCleanup();
   if (StateGetCurrent() == 2)
-    PlatformMessageBoxInfo(title, "A fatal error has occurred.  Please consult the file " + LogFileNameGet() +
-                                      " for details.");
+    boxInfo(title, "A fatal error has occurred.  Please consult the file " + LogFileNameGet() + " for details.");
   // 9. Done.
   keyboardHookRemove();
   launcher.running = false;
@@ -313,6 +356,7 @@ void launcherRun() {
   // is a tick check here.
   while (!launcher.closed) {
     MainFormProcessMessages();
+    if (terminationRequested()) break;
     if (launcher.timerArmed && PlatformTickCount() - launcher.timerStart >= startDelayMs) {
       launcher.timerArmed = false;
       mainGameStart();
@@ -327,6 +371,7 @@ void launcherRun() {
 // --- program ------------------------------------------------------------------------
 
 int MainRun() {
+  PlatformTerminationCatch();
   modulesInit();
   launcher = Launcher{};
   MainEventsAttach();
@@ -494,8 +539,7 @@ void MainAppResume() {
 void MainKeepAwake() {
   uint32_t now = PlatformTickCount();
   if (now - launcher.lastKeepAwake > keepAwakeMs) {
-    if (services.keepAwakeSend) services.keepAwakeSend();
-    else PlatformKeepAwake();
+    PlatformKeepAwake();
     launcher.lastKeepAwake = now;
   }
 }
@@ -538,11 +582,12 @@ bool MainFormClose() {
 }
 
 bool MainLoopPass() {
+  if (terminationRequested()) return true;
   bool done = false;
-  if (callMinimized()) {
+  if (PlatformAppMinimized()) {
     MainAppPause();
   } else {
-    if (callActive()) {
+    if (PlatformAppActive()) {
       MainAppResume();
       MainKeepAwake();
     } else {
@@ -560,11 +605,11 @@ bool MainLoopPass() {
 }
 
 void MainEventsAttach() {
-  if (!launcher.eventHandler) launcher.eventHandler = PlatformEventHandlerAdd(onEvent, nullptr);
+  if (!launcher.eventHandler) launcher.eventHandler = PlatformWindowEventHandlerAdd(onEvent, nullptr);
 }
 
 void MainEventsDetach() {
-  PlatformEventHandlerRemove(launcher.eventHandler);
+  PlatformWindowEventHandlerRemove(launcher.eventHandler);
   launcher.eventHandler = 0;
 }
 
@@ -577,6 +622,7 @@ void MainTestSetRunning(bool running) {
   launcher.closeRequested = false;
   launcher.pausedState = 0;
   launcher.lastKeepAwake = 0;
+  launcher.terminationLogged = false;
 }
 
 bool MainIsPaused() { return launcher.paused; }

@@ -24,6 +24,14 @@
 // While the game runs, every close of the launcher or a render window is
 // refused and only requests a quit (a minimised application is restored
 // first); the loop answers it on its next pass that is not minimised.
+// SIGINT and SIGTERM are no close: the loop ends at its next pass and the
+// game shuts down as after a confirmed quit (settings saved, scripts
+// unloaded, audio closed), with exit status 0; before the loop the start is
+// abandoned the same way.
+//
+// A message box that cannot be shown takes the answer that lets the player go
+// on (run anyway; OK) and writes its text and that answer to the log and to
+// standard error.
 //
 // The launcher keeps the list of render windows {display id, form} and offers
 // the display-list routines the display module and the shell call.
@@ -72,16 +80,14 @@ bool MainFormClose();
 // One pass of the frame loop; true when the loop is done.
 bool MainLoopPass();
 
-// What a loop pass consults, replaceable by tests: the application's
-// minimised and active tests, the game shell's frame and quit request, and the
-// message pump. Empty functions take the real ones.
+// What a loop pass calls in the game, replaceable by tests: the shell's frame
+// and quit request, and the message pump. Empty functions take the real ones.
+// (The application's minimised and active tests and the keep-awake nudge are
+// the platform's, faked through its driver.)
 struct mainLoopServices {
-  std::function<bool()> minimized;
-  std::function<bool()> active;
   std::function<bool()> gameFrame;
   std::function<bool()> gameQuitRequest;
   std::function<void()> processMessages;
-  std::function<void()> keepAwakeSend;  // the synthetic nudge of MainKeepAwake
 };
 void MainTestSetServices(const mainLoopServices& services);
 // Puts the launcher's flags into the running condition (or out of it).

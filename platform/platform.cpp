@@ -2,8 +2,12 @@
 // directories. See platform.h for what each piece stands in for.
 #include "platform.h"
 
+#include "platformDriver.h"
+#include "platformInternal.h"
+
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -29,12 +33,22 @@
 namespace {
 
 std::vector<std::string> params;
-std::string exePathOverride;
-std::map<PlatformFolder, std::string> folderOverrides;
-std::map<std::string, std::string> versionOverrides;
-std::function<uint32_t()> tickSource;
-int64_t writeBudget = -1;  // bytes that may still be written; -1 = no fault
 int lastError = 0;
+// Written by the signal handler, read by the loop.
+volatile std::sig_atomic_t terminationSignal = 0;
+bool terminationCaught = false;
+
+constexpr int terminationSignals[] = {SIGINT, SIGTERM};
+
+void onTerminationSignal(int signal) {
+  if (terminationSignal == 0) {
+    terminationSignal = signal;
+    return;
+  }
+  // The orderly end is already on its way and the user insists.
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
 
 int rememberError() {
   lastError = errno;
@@ -264,57 +278,82 @@ void PlatformInitProcess(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) params.emplace_back(argv[i]);
 }
 
-std::string PlatformExePath() {
-  if (!exePathOverride.empty()) return exePathOverride;
+std::string PlatformRealExePath() {
   char buffer[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
   if (n <= 0) return "";
   return std::string(buffer, static_cast<size_t>(n));
 }
 
-const std::vector<std::string>& PlatformParams() { return params; }
+std::string PlatformExePath() { return PlatformDriverGet().exePath(); }
+
+const std::vector<std::string>& PlatformRealParams() { return params; }
+
+const std::vector<std::string>& PlatformParams() { return PlatformDriverGet().params(); }
 
 std::string PlatformEnvGet(const std::string& name) {
   const char* value = std::getenv(name.c_str());
   return value ? value : "";
 }
 
+void PlatformTerminationCatch() {
+  if (terminationCaught) return;
+  terminationCaught = true;
+  struct sigaction action{};
+  action.sa_handler = onTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : terminationSignals) ::sigaction(signal, &action, nullptr);
+}
+
+int PlatformRealTerminationSignal() { return terminationSignal; }
+
+int PlatformTerminationSignal() { return PlatformDriverGet().terminationSignal(); }
+
+std::string PlatformTerminationSignalName(int signal) {
+  switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    default: return "";
+  }
+}
+
 // --- folders ---------------------------------------------------------------
 
-std::string PlatformShellFolder(PlatformFolder which, bool create) {
-  auto overridden = folderOverrides.find(which);
+std::string PlatformRealFolder(PlatformFolder which) {
   std::string path;
-  if (overridden != folderOverrides.end()) {
-    path = overridden->second;
-  } else {
-    switch (which) {
-      case PlatformFolder::LocalAppData:
-        path = PlatformEnvGet("XDG_DATA_HOME");
-        if (path.empty()) path = homeFolder() + "/.local/share";
-        break;
-      case PlatformFolder::Desktop:
-        path = userDir("XDG_DESKTOP_DIR");
-        if (path.empty()) path = homeFolder() + "/Desktop";
-        break;
-      case PlatformFolder::Pictures:
-        path = userDir("XDG_PICTURES_DIR");
-        if (path.empty()) path = homeFolder() + "/Pictures";
-        break;
-    }
+  switch (which) {
+    case PlatformFolder::LocalAppData:
+      path = PlatformEnvGet("XDG_DATA_HOME");
+      if (path.empty()) path = homeFolder() + "/.local/share";
+      break;
+    case PlatformFolder::Desktop:
+      path = userDir("XDG_DESKTOP_DIR");
+      if (path.empty()) path = homeFolder() + "/Desktop";
+      break;
+    case PlatformFolder::Pictures:
+      path = userDir("XDG_PICTURES_DIR");
+      if (path.empty()) path = homeFolder() + "/Pictures";
+      break;
   }
+  return path;
+}
+
+std::string PlatformShellFolder(PlatformFolder which, bool create) {
+  std::string path = PlatformDriverGet().folder(which);
   if (path.empty()) return "";
   path = withSlash(path);
   if (create && !PlatformDirectoryExists(path)) makeFolders(path);
   return path;
 }
 
-std::string PlatformVersionValue(const std::string& key) {
-  auto overridden = versionOverrides.find(key);
-  if (overridden != versionOverrides.end()) return overridden->second;
+std::string PlatformRealVersionValue(const std::string& key) {
   if (key == "CompanyName") return PALLWICK_COMPANY_NAME;
   if (key == "ProductName") return PALLWICK_PRODUCT_NAME;
   return "";
 }
+
+std::string PlatformVersionValue(const std::string& key) { return PlatformDriverGet().versionValue(key); }
 
 std::string PlatformRegistryValue(const std::string&, const std::string&, const std::string&) {
   return "";
@@ -322,13 +361,14 @@ std::string PlatformRegistryValue(const std::string&, const std::string&, const 
 
 // --- time ------------------------------------------------------------------
 
-uint32_t PlatformTickCount() {
-  if (tickSource) return tickSource();
+uint32_t PlatformRealTickCount() {
   timespec now;
   ::clock_gettime(CLOCK_MONOTONIC, &now);
   uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
   return static_cast<uint32_t>(ms);
 }
+
+uint32_t PlatformTickCount() { return PlatformDriverGet().tickCount(); }
 
 void PlatformSleep(uint32_t ms) {
   timespec wait{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
@@ -336,19 +376,35 @@ void PlatformSleep(uint32_t ms) {
   }
 }
 
-namespace {
-std::string formatNow(const char* format) {
-  time_t now = ::time(nullptr);
+PlatformLocalTime PlatformLocalTimeNow() {
+  timespec now;
+  ::clock_gettime(CLOCK_REALTIME, &now);
   tm local{};
-  ::localtime_r(&now, &local);
-  char buffer[128];
-  size_t n = ::strftime(buffer, sizeof buffer, format, &local);
-  return std::string(buffer, n);
+  ::localtime_r(&now.tv_sec, &local);
+  PlatformLocalTime t;
+  t.year = local.tm_year + 1900;
+  t.month = local.tm_mon + 1;
+  t.day = local.tm_mday;
+  t.hour = local.tm_hour;
+  t.minute = local.tm_min;
+  t.second = local.tm_sec;
+  t.millisecond = static_cast<int>(now.tv_nsec / 1000000L);
+  return t;
 }
+
+namespace {
+std::string twoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
 }  // namespace
 
-std::string PlatformDateText() { return formatNow("%d/%m/%Y"); }
-std::string PlatformTimeText() { return formatNow("%H:%M:%S"); }
+std::string PlatformDateText() {
+  PlatformLocalTime t = PlatformLocalTimeNow();
+  return twoDigits(t.day) + "/" + twoDigits(t.month) + "/" + std::to_string(t.year);
+}
+
+std::string PlatformTimeText() {
+  PlatformLocalTime t = PlatformLocalTimeNow();
+  return twoDigits(t.hour) + ":" + twoDigits(t.minute) + ":" + twoDigits(t.second);
+}
 
 std::string PlatformLastErrorText() {
   std::string text = std::strerror(lastError);
@@ -444,25 +500,22 @@ int64_t PlatformFileRead(int fd, void* destination, int64_t count) {
   return n < 0 ? rememberError() : n;
 }
 
-int64_t PlatformFileWrite(int fd, const void* source, int64_t count) {
-  if (count <= 0) return 0;
-  if (writeBudget >= 0) {
-    if (writeBudget < count) {
-      writeBudget = 0;
-      errno = ENOSPC;
-      return rememberError();
-    }
-    writeBudget -= count;
-  }
+int64_t PlatformRealFileWrite(int fd, const void* source, int64_t count) {
   int64_t done = 0;
   const char* bytes = static_cast<const char*>(source);
   while (done < count) {
     ssize_t n = ::write(fd, bytes + done, static_cast<size_t>(count - done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return rememberError();
+    if (n <= 0) return -1;
     done += n;
   }
   return done;
+}
+
+int64_t PlatformFileWrite(int fd, const void* source, int64_t count) {
+  if (count <= 0) return 0;
+  int64_t done = PlatformDriverGet().fileWrite(fd, source, count);
+  return done < 0 ? rememberError() : done;
 }
 
 int64_t PlatformFileSeek(int fd, int64_t position) {
@@ -497,33 +550,29 @@ std::string PlatformLibraryName(const std::string& name) {
   return name;
 }
 
-bool PlatformLibraryAvailable(const std::string& name) {
+bool PlatformRealLibraryAvailable(const std::string& name) {
   void* handle = ::dlopen(PlatformLibraryName(name).c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (!handle) return false;
   ::dlclose(handle);
   return true;
 }
 
-void* PlatformLibraryLoad(const std::string& name) {
+bool PlatformLibraryAvailable(const std::string& name) { return PlatformDriverGet().libraryAvailable(name); }
+
+void* PlatformRealLibraryLoad(const std::string& name) {
   return ::dlopen(PlatformLibraryName(name).c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
+void* PlatformLibraryLoad(const std::string& name) { return PlatformDriverGet().libraryLoad(name); }
+
+void* PlatformRealLibrarySymbol(void* library, const char* symbol) { return ::dlsym(library, symbol); }
+
 void* PlatformLibrarySymbol(void* library, const char* symbol) {
-  return library ? ::dlsym(library, symbol) : nullptr;
+  return library ? PlatformDriverGet().librarySymbol(library, symbol) : nullptr;
 }
+
+void PlatformRealLibraryFree(void* library) { ::dlclose(library); }
 
 void PlatformLibraryFree(void* library) {
-  if (library) ::dlclose(library);
+  if (library) PlatformDriverGet().libraryFree(library);
 }
-
-// --- test seams ------------------------------------------------------------
-
-void PlatformTestSetParams(const std::vector<std::string>& values) { params = values; }
-void PlatformTestSetExePath(const std::string& path) { exePathOverride = path; }
-void PlatformTestSetFolder(PlatformFolder which, const std::string& path) { folderOverrides[which] = path; }
-void PlatformTestResetFolders() { folderOverrides.clear(); }
-void PlatformTestSetVersionValue(const std::string& key, const std::string& value) {
-  versionOverrides[key] = value;
-}
-void PlatformTestSetTickSource(std::function<uint32_t()> source) { tickSource = std::move(source); }
-void PlatformTestFailWritesAfter(int64_t bytes) { writeBudget = bytes; }

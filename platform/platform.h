@@ -9,19 +9,22 @@
 // in case, so a save never appears twice.
 //
 // Pieces:
-//   - the process: the executable's path and its command-line parameters;
+//   - the process: the executable's path, its command-line parameters and the
+//     termination signals (SIGINT, SIGTERM), which only set a flag that the
+//     program's loop reads, so that a signal ends the game the orderly way;
 //   - folders: per-user data, desktop and pictures from the XDG base
 //     directories, and the version strings that name the data folder;
 //   - time: a wrapping 32-bit millisecond tick from a monotonic clock, sleeps,
-//     and the date and time texts of the log;
+//     the local date and time, and the date and time texts of the log;
 //   - files: whole-file operations, case-blind resolution and globbing, and
 //     plain file handles for the buffered layers of the data-file module;
 //   - libraries: the run-time library check, which maps the library names the
 //     framework asks for to the Linux libraries and tries to load them;
 //   - stand-ins that find nothing: the registry.
 //
-// Tests replace the parameters, the executable path, the folders, the version
-// strings and the tick source through the PlatformTest* routines.
+// The system services below that tests stand in for (the parameters, the
+// executable path, the folders, the version strings, the tick source, file
+// writes) are reached through the platform driver (platformDriver.h).
 #pragma once
 
 #include <cstdint>
@@ -38,6 +41,15 @@ std::string PlatformExePath();
 // The command-line parameters after the executable name.
 const std::vector<std::string>& PlatformParams();
 std::string PlatformEnvGet(const std::string& name);
+
+// Catches SIGINT and SIGTERM from now on (idempotent): the first one is
+// remembered for the program to act on; a second while the first is pending
+// or being acted on ends the process at once, as the signal would have.
+void PlatformTerminationCatch();
+// The signal caught (SIGINT or SIGTERM), 0 while none came.
+int PlatformTerminationSignal();
+// "SIGINT" or "SIGTERM" for those signals, "" for any other number.
+std::string PlatformTerminationSignalName(int signal);
 
 // --- folders ---------------------------------------------------------------
 
@@ -57,6 +69,12 @@ std::string PlatformRegistryValue(const std::string& root, const std::string& ke
 // Milliseconds from a monotonic clock, wrapping at 2^32.
 uint32_t PlatformTickCount();
 void PlatformSleep(uint32_t ms);
+// The local date and time now, to the millisecond.
+struct PlatformLocalTime {
+  int year = 0, month = 0, day = 0;  // month 1 to 12, day 1 to 31
+  int hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+PlatformLocalTime PlatformLocalTimeNow();
 // The current local date and time, as the log's start line shows them.
 std::string PlatformDateText();
 std::string PlatformTimeText();
@@ -112,17 +130,3 @@ void* PlatformLibraryLoad(const std::string& name);
 // An entry point of a loaded library; nullptr when it is missing.
 void* PlatformLibrarySymbol(void* library, const char* symbol);
 void PlatformLibraryFree(void* library);
-
-// --- test seams ------------------------------------------------------------
-
-void PlatformTestSetParams(const std::vector<std::string>& params);
-void PlatformTestSetExePath(const std::string& path);
-// Overrides one folder; "" makes it unknown. PlatformTestResetFolders undoes.
-void PlatformTestSetFolder(PlatformFolder which, const std::string& path);
-void PlatformTestResetFolders();
-void PlatformTestSetVersionValue(const std::string& key, const std::string& value);
-// Replaces the tick source; an empty function restores the clock.
-void PlatformTestSetTickSource(std::function<uint32_t()> source);
-// Makes the next PlatformFileWrite calls fail after the given number of bytes
-// have been written in total (-1 turns the fault off).
-void PlatformTestFailWritesAfter(int64_t bytes);

@@ -1,32 +1,13 @@
 #include "platformEvents.h"
 
-#include <vector>
-
 namespace {
 
-struct Registration {
-  int id;
-  PlatformEventHandler handler;
-  void* context;
-};
-
-std::vector<Registration> handlers;
-int nextId = 1;
+PlatformListenerList<PlatformEventHandler> handlers;
 
 }  // namespace
 
-int PlatformEventHandlerAdd(PlatformEventHandler handler, void* context) {
-  if (!handler) return 0;
-  handlers.push_back({nextId, handler, context});
-  return nextId++;
-}
+int PlatformEventHandlerAdd(PlatformEventHandler handler, void* context) { return handlers.add(handler, context); }
 
-void PlatformEventHandlerRemove(int id) {
-  std::erase_if(handlers, [id](const Registration& r) { return r.id == id; });
-}
+void PlatformEventHandlerRemove(int id) { handlers.remove(id); }
 
-void PlatformEventDispatch(const SDL_Event& event) {
-  // A copy, so that a handler may add or remove handlers.
-  std::vector<Registration> current = handlers;
-  for (const Registration& r : current) r.handler(event, r.context);
-}
+void PlatformEventDispatch(const SDL_Event& event) { handlers.handOut(event); }

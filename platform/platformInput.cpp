@@ -1,5 +1,8 @@
 #include "platformInput.h"
 
+#include "platformDriver.h"
+#include "platformInternal.h"
+
 #include <SDL.h>
 #include <dlfcn.h>
 
@@ -21,10 +24,6 @@ struct ListenState {
 
 ListenState listen;
 
-// Test seams.
-std::map<int, PlatformRect> fakeWindows;
-std::optional<std::vector<PlatformJoystickInfo>> fakeJoysticks;
-PlatformCursorWarp lastWarp;
 
 // --- keys --------------------------------------------------------------------
 
@@ -335,27 +334,8 @@ bool PlatformInputKeyFromEvent(const SDL_Event& event, PlatformKeyNotice& notice
   return true;
 }
 
-bool PlatformInputWindowClientSize(int window, int& width, int& height) {
-  width = height = 0;
-  auto fake = fakeWindows.find(window);
-  if (fake != fakeWindows.end()) {
-    width = fake->second.w;
-    height = fake->second.h;
-    return true;
-  }
-  SDL_Window* w = sdlWindow(window);
-  if (!w) return false;
-  SDL_GetWindowSize(w, &width, &height);
-  return true;
-}
-
-bool PlatformInputWindowScreenRect(int window, PlatformRect& rect) {
+bool PlatformRealWindowScreenRect(int window, PlatformRect& rect) {
   rect = PlatformRect{};
-  auto fake = fakeWindows.find(window);
-  if (fake != fakeWindows.end()) {
-    rect = fake->second;
-    return true;
-  }
   SDL_Window* w = sdlWindow(window);
   if (!w) return false;
   SDL_GetWindowPosition(w, &rect.x, &rect.y);
@@ -363,13 +343,24 @@ bool PlatformInputWindowScreenRect(int window, PlatformRect& rect) {
   return true;
 }
 
-void PlatformCursorSetInWindow(int window, int x, int y) {
-  if (fakeWindows.count(window)) {
-    lastWarp = {window, x, y};
-    return;
-  }
+bool PlatformInputWindowClientSize(int window, int& width, int& height) {
+  PlatformRect rect;
+  bool known = PlatformDriverGet().windowScreenRect(window, rect);
+  width = known ? rect.w : 0;
+  height = known ? rect.h : 0;
+  return known;
+}
+
+bool PlatformInputWindowScreenRect(int window, PlatformRect& rect) {
+  rect = PlatformRect{};
+  return PlatformDriverGet().windowScreenRect(window, rect);
+}
+
+void PlatformRealCursorSetInWindow(int window, int x, int y) {
   if (SDL_Window* w = sdlWindow(window)) SDL_WarpMouseInWindow(w, x, y);
 }
+
+void PlatformCursorSetInWindow(int window, int x, int y) { PlatformDriverGet().cursorSetInWindow(window, x, y); }
 
 void PlatformCursorSetScreen(int x, int y) {
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_WarpMouseGlobal(x, y);
@@ -408,8 +399,9 @@ bool PlatformMouseButtonsSwapped() {
   return swapped;
 }
 
-std::vector<PlatformJoystickInfo> PlatformJoysticksList() {
-  if (fakeJoysticks) return *fakeJoysticks;
+std::vector<PlatformJoystickInfo> PlatformJoysticksList() { return PlatformDriverGet().joysticks(); }
+
+std::vector<PlatformJoystickInfo> PlatformRealJoysticks() {
   std::vector<PlatformJoystickInfo> list;
   if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return list;
   int count = SDL_NumJoysticks();
@@ -430,18 +422,4 @@ std::vector<PlatformJoystickInfo> PlatformJoysticksList() {
   }
   SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
   return list;
-}
-
-void PlatformInputTestSetWindow(int window, const PlatformRect& rect) { fakeWindows[window] = rect; }
-
-void PlatformInputTestSetJoysticks(const std::vector<PlatformJoystickInfo>& joysticks) {
-  fakeJoysticks = joysticks;
-}
-
-PlatformCursorWarp PlatformInputTestLastWarp() { return lastWarp; }
-
-void PlatformInputTestReset() {
-  fakeWindows.clear();
-  fakeJoysticks.reset();
-  lastWarp = PlatformCursorWarp{};
 }

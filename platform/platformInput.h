@@ -23,8 +23,8 @@
 // notch, positive away from the user (up) or to the right, SDL's "flipped"
 // direction undone.
 //
-// Tests can stand in fake windows (client rectangle, recorded cursor warps)
-// and a fake joystick list through the PlatformInputTest* routines.
+// Window rectangles, cursor warps and the joystick list are reached through
+// the platform driver (platformDriver.h), where tests stand in fakes.
 #pragma once
 
 #include <cstdint>
@@ -172,18 +172,3 @@ struct PlatformJoystickInfo {
 };
 // The joysticks that can be opened now, in SDL's device order.
 std::vector<PlatformJoystickInfo> PlatformJoysticksList();
-
-// --- test seams --------------------------------------------------------------
-
-// A fake window: its client rectangle in screen coordinates. Size and
-// position queries answer from it and cursor warps into it are recorded.
-void PlatformInputTestSetWindow(int window, const PlatformRect& rect);
-// Replaces the joystick list; PlatformInputTestReset restores SDL's.
-void PlatformInputTestSetJoysticks(const std::vector<PlatformJoystickInfo>& joysticks);
-// The last warp into a fake window (window 0 when none since the reset).
-struct PlatformCursorWarp {
-  int window = 0;
-  int x = 0, y = 0;
-};
-PlatformCursorWarp PlatformInputTestLastWarp();
-void PlatformInputTestReset();

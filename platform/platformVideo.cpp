@@ -14,7 +14,9 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include "platformDriver.h"
 #include "platformEvents.h"
+#include "platformInternal.h"
 
 namespace {
 
@@ -203,6 +205,9 @@ bool PlatformVideoInit() {
   // an OpenGL renderer would make that renderer's context current behind the
   // program's back (with its own pixel-unpack settings).
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // SIGINT and SIGTERM are the process's (PlatformTerminationCatch): SDL would
+  // turn them into a quit event, which the program takes for a window close.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_ClearError();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   video.active = true;
@@ -382,7 +387,9 @@ void PlatformAppRestore() {
     if (SDL_GetWindowFlags(r.window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(r.window);
 }
 
-bool PlatformAppMinimized() {
+bool PlatformAppMinimized() { return PlatformDriverGet().appMinimized(); }
+
+bool PlatformRealAppMinimized() {
   bool anyShown = false;
   for (auto& [id, r] : video.windows) {
     uint32_t f = SDL_GetWindowFlags(r.window);
@@ -393,7 +400,9 @@ bool PlatformAppMinimized() {
   return anyShown;
 }
 
-bool PlatformAppActive() {
+bool PlatformAppActive() { return PlatformDriverGet().appActive(); }
+
+bool PlatformRealAppActive() {
   for (auto& [id, r] : video.windows)
     if (PlatformWindowHasFocus(id)) return true;
   return false;
@@ -471,16 +480,24 @@ int PlatformGLSetSwapInterval(int interval) {
 
 // --- monitors and modes ----------------------------------------------------
 
-int PlatformMonitorCount() {
+namespace {
+int monitorCount() {
   if (!video.active) return 0;
   int n = SDL_GetNumVideoDisplays();
   return n < 0 ? 0 : n;
 }
+}  // namespace
+
+int PlatformRealMonitorCount() { return monitorCount(); }
+int PlatformMonitorCount() { return PlatformDriverGet().monitorCount(); }
+
+bool PlatformRealMonitorHasDevice(int monitor) { return monitor >= 0 && monitor < monitorCount(); }
+bool PlatformMonitorHasDevice(int monitor) { return PlatformDriverGet().monitorHasDevice(monitor); }
 
 int PlatformMonitorPrimary() { return 0; }
 
 bool PlatformMonitorBounds(int monitor, PlatformRect& rect) {
-  if (monitor < 0 || monitor >= PlatformMonitorCount()) return false;
+  if (monitor < 0 || monitor >= monitorCount()) return false;
   SDL_Rect r;
   if (SDL_GetDisplayBounds(monitor, &r) != 0) return false;
   rect = {r.x, r.y, r.w, r.h};
@@ -488,13 +505,17 @@ bool PlatformMonitorBounds(int monitor, PlatformRect& rect) {
 }
 
 int PlatformMonitorModeCount(int monitor) {
-  if (monitor < 0 || monitor >= PlatformMonitorCount()) return 0;
+  if (monitor < 0 || monitor >= monitorCount()) return 0;
   int n = SDL_GetNumDisplayModes(monitor);
   return n < 0 ? 0 : n;
 }
 
 bool PlatformMonitorMode(int monitor, int modeNumber, PlatformVideoMode& mode) {
-  if (monitor < 0 || monitor >= PlatformMonitorCount() || modeNumber < 0) return false;
+  return PlatformDriverGet().monitorMode(monitor, modeNumber, mode);
+}
+
+bool PlatformRealMonitorMode(int monitor, int modeNumber, PlatformVideoMode& mode) {
+  if (monitor < 0 || monitor >= monitorCount() || modeNumber < 0) return false;
   SDL_DisplayMode m;
   if (SDL_GetDisplayMode(monitor, modeNumber, &m) != 0) return false;
   toMode(m, mode);
@@ -502,7 +523,11 @@ bool PlatformMonitorMode(int monitor, int modeNumber, PlatformVideoMode& mode) {
 }
 
 bool PlatformMonitorDesktopMode(int monitor, PlatformVideoMode& mode) {
-  if (monitor < 0 || monitor >= PlatformMonitorCount()) return false;
+  return PlatformDriverGet().monitorDesktopMode(monitor, mode);
+}
+
+bool PlatformRealMonitorDesktopMode(int monitor, PlatformVideoMode& mode) {
+  if (monitor < 0 || monitor >= monitorCount()) return false;
   SDL_DisplayMode m;
   if (SDL_GetDesktopDisplayMode(monitor, &m) != 0) return false;
   toMode(m, mode);
@@ -510,8 +535,12 @@ bool PlatformMonitorDesktopMode(int monitor, PlatformVideoMode& mode) {
 }
 
 int PlatformMonitorSetResolution(int monitor, int modeNumber) {
+  return PlatformDriverGet().monitorSetResolution(monitor, modeNumber);
+}
+
+int PlatformRealMonitorSetResolution(int monitor, int modeNumber) {
   SDL_ClearError();
-  if (monitor < 0 || monitor >= PlatformMonitorCount()) return -2;
+  if (monitor < 0 || monitor >= monitorCount()) return -2;
   SDL_DisplayMode m;
   if (SDL_GetDisplayMode(monitor, modeNumber, &m) != 0) return -2;
   m.refresh_rate = 0;  // the refresh rate is left to the system
@@ -526,7 +555,9 @@ int PlatformMonitorSetResolution(int monitor, int modeNumber) {
   return result;
 }
 
-int PlatformMonitorsRestoreDesktop() {
+int PlatformMonitorsRestoreDesktop() { return PlatformDriverGet().monitorsRestoreDesktop(); }
+
+int PlatformRealMonitorsRestoreDesktop() {
   SDL_ClearError();
   int result = 0;
   for (auto& [id, r] : video.windows) {
@@ -563,20 +594,24 @@ bool PlatformCursorClip(int window) {
   return true;
 }
 
-void PlatformKeepAwake() {
+void PlatformKeepAwake() { PlatformDriverGet().keepAwake(); }
+
+void PlatformRealKeepAwake() {
   if (video.active && SDL_IsScreenSaverEnabled()) SDL_DisableScreenSaver();
 }
 
-void PlatformMessageBoxInfo(const std::string& title, const std::string& text) {
+bool PlatformMessageBoxInfo(const std::string& title, const std::string& text) {
   std::string answer;
-  if (boxUnattended("info", title, text, answer)) return;
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), text.c_str(), nullptr);
+  if (boxUnattended("info", title, text, answer)) return true;
+  SDL_ClearError();
+  return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), text.c_str(), nullptr) == 0;
 }
 
 PlatformBoxAnswer PlatformMessageBoxYesNo(const std::string& title, const std::string& text) {
   std::string answer;
   if (boxUnattended("question", title, text, answer))
     return answer == "no" ? PlatformBoxAnswer::No : PlatformBoxAnswer::Yes;
+  SDL_ClearError();
   const SDL_MessageBoxButtonData buttons[] = {
       {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
       {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
@@ -588,28 +623,17 @@ PlatformBoxAnswer PlatformMessageBoxYesNo(const std::string& title, const std::s
   data.numbuttons = 2;
   data.buttons = buttons;
   int pressed = 0;
-  if (SDL_ShowMessageBox(&data, &pressed) != 0) return PlatformBoxAnswer::No;
+  if (SDL_ShowMessageBox(&data, &pressed) != 0) return PlatformBoxAnswer::NotShown;
   return pressed == 1 ? PlatformBoxAnswer::Yes : PlatformBoxAnswer::No;
 }
 
 // --- events ----------------------------------------------------------------
 
-void PlatformEventsPump() {
-  if (!video.active) return;
-  SDL_Event event;
-  while (SDL_PollEvent(&event)) PlatformEventDispatch(event);
-  std::vector<MonitorSnapshot> now = snapshot();
-  if (!sameSnapshot(now, video.baseline)) {
-    video.baseline = now;
-    SDL_Event changed{};
-    changed.type = video.displayChangedType;
-    PlatformEventDispatch(changed);
-  }
-}
+namespace {
 
-void PlatformYield() { sched_yield(); }
+PlatformListenerList<PlatformWindowEventHandler> windowListeners;
 
-PlatformWindowEvent PlatformWindowEventDecode(const SDL_Event& event) {
+PlatformWindowEvent windowEventDecode(const SDL_Event& event) {
   PlatformWindowEvent e;
   if (event.type == SDL_QUIT) {
     e.kind = PlatformWindowEventKind::Quit;
@@ -628,6 +652,36 @@ PlatformWindowEvent PlatformWindowEventDecode(const SDL_Event& event) {
   }
   return e;
 }
+
+// The platform's modules first, then the window-event listeners.
+void dispatch(const SDL_Event& event) {
+  PlatformEventDispatch(event);
+  PlatformWindowEvent e = windowEventDecode(event);
+  if (e.kind != PlatformWindowEventKind::None) windowListeners.handOut(e);
+}
+
+}  // namespace
+
+int PlatformWindowEventHandlerAdd(PlatformWindowEventHandler handler, void* context) {
+  return windowListeners.add(handler, context);
+}
+
+void PlatformWindowEventHandlerRemove(int id) { windowListeners.remove(id); }
+
+void PlatformEventsPump() {
+  if (!video.active) return;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) dispatch(event);
+  std::vector<MonitorSnapshot> now = snapshot();
+  if (!sameSnapshot(now, video.baseline)) {
+    video.baseline = now;
+    SDL_Event changed{};
+    changed.type = video.displayChangedType;
+    dispatch(changed);
+  }
+}
+
+void PlatformYield() { sched_yield(); }
 
 bool PlatformChangeFolder(const std::string& folder) {
   std::string path;

@@ -20,11 +20,14 @@
 // screen again.
 //
 // The event pump (PlatformEventsPump) takes every SDL event and passes it to
-// PlatformEventDispatch. SDL sends no event when a monitor's mode changes, so
-// the pump also compares each monitor's desktop mode and bounds with the last
-// seen and, on a difference, dispatches an event of the type
-// PlatformDisplayChangedEventType. The program's own mode switches are taken
-// out by PlatformDisplayBaselineRefresh, called when its switch is done.
+// the platform's own modules (platformEvents.h), then decodes what it means
+// to the program's windows (a close, a focus change, a minimise or restore, a
+// change of the monitors) and hands that to the window-event listeners, so
+// no system event leaves the platform. SDL sends no event when a monitor's
+// mode changes, so the pump also compares each monitor's desktop mode and
+// bounds with the last seen and, on a difference, reports DisplayChanged. The
+// program's own mode switches are taken out by PlatformDisplayBaselineRefresh,
+// called when its switch is done.
 //
 // Unattended runs (tests under Xvfb, where a modal box would wait forever and
 // no window manager hands out focus) are served by two environment settings:
@@ -148,6 +151,9 @@ int PlatformGLSetSwapInterval(int interval);
 // --- monitors and modes ----------------------------------------------------
 
 int PlatformMonitorCount();
+// Whether the monitor has a display device the system can name (every listed
+// monitor here).
+bool PlatformMonitorHasDevice(int monitor);
 int PlatformMonitorPrimary();  // always 0: SDL lists the primary first
 bool PlatformMonitorBounds(int monitor, PlatformRect& rect);
 int PlatformMonitorModeCount(int monitor);
@@ -171,8 +177,12 @@ bool PlatformCursorClip(int window);
 // Keeps the screen saver and power saving off while the program runs.
 void PlatformKeepAwake();
 
-enum class PlatformBoxAnswer { Ok, Yes, No };
-void PlatformMessageBoxInfo(const std::string& title, const std::string& text);
+// A box the window system cannot show (no X server, no helper program, no
+// usable font) is reported as such, never as an answer; PlatformVideoErrorText
+// then says why.
+enum class PlatformBoxAnswer { Ok, Yes, No, NotShown };
+// False when the box could not be shown.
+bool PlatformMessageBoxInfo(const std::string& title, const std::string& text);
 PlatformBoxAnswer PlatformMessageBoxYesNo(const std::string& title, const std::string& text);
 
 // --- events ----------------------------------------------------------------
@@ -192,8 +202,13 @@ struct PlatformWindowEvent {
   PlatformWindowEventKind kind = PlatformWindowEventKind::None;
   int window = 0;
 };
-// Reads an event handed to a PlatformEventHandler.
-PlatformWindowEvent PlatformWindowEventDecode(const union SDL_Event& event);
+// Listeners for the window events above, decoded by the pump: each event
+// that means one of them goes, in order, to every listener, after the
+// platform's own modules have seen it. A listener added while events are
+// being handed out sees the next event on. Ids start at 1.
+using PlatformWindowEventHandler = void (*)(const PlatformWindowEvent& event, void* context);
+int PlatformWindowEventHandlerAdd(PlatformWindowEventHandler handler, void* context);
+void PlatformWindowEventHandlerRemove(int id);
 
 // Changes the process's current folder; false when it cannot.
 bool PlatformChangeFolder(const std::string& folder);

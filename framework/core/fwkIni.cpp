@@ -1,9 +1,13 @@
 // fwkIni: the ini document and the settings store over it (see the header).
 //
 // Reading: the file is preloaded as a memory file of the data-file layer, read
-// line by line (a line ends at CR, LF is dropped), then the memory file is
-// freed. Writing: one raw file, "[name]" and "key=value" lines ending CR LF,
-// one empty line between sections.
+// whole and cut into lines, then the memory file is freed. A line ends at CR,
+// at LF or at CR LF, so a document saved by an editor that writes LF alone
+// reads as the one the program writes. (The data-file layer's own line reader
+// ends lines at CR only and drops LF; formats with binary data after their
+// text lines count on that, so it stays as it is.) Writing: one raw file,
+// "[name]" and "key=value" lines ending CR LF, one empty line between
+// sections.
 //
 // Lookups trim and upper-case the wanted name; WriteString compares its key
 // untrimmed and appends a missing section under the name exactly as given.
@@ -14,6 +18,7 @@
 // saves it at once.
 #include "fwkIni.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "fwkDataFile.h"
@@ -66,11 +71,19 @@ void TIniData::Load(const std::string& fileName) {
   if (!DataFileMemoryLoad(fileName)) return;
   dataFileId file = DataFileOpen(fileName);
   if (file) {
-    // Editors that write UTF-8 often begin with a byte-order mark; it is not
-    // part of the first line.
-    char mark[3];
-    if (!DataFileReadExact(file, mark, 3) || std::string(mark, 3) != "\xEF\xBB\xBF") DataFileSeek(file, 0);
-    while (!DataFileEOF(file)) parseLine(UtilTrim(DataFileReadLine(file)));
+    std::string text(static_cast<size_t>(std::max(DataFileGetSize(file), 0)), '\0');
+    if (DataFileReadExact(file, text.data(), static_cast<int32_t>(text.size()))) {
+      // Editors that write UTF-8 often begin with a byte-order mark; it is
+      // not part of the first line.
+      size_t start = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+      // Empty lines are ignored, so CR LF may count as two line ends.
+      while (start <= text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        parseLine(UtilTrim(text.substr(start, end - start)));
+        start = end + 1;
+      }
+    }
     DataFileClose(file);
   }
   DataFileMemoryFree(fileName);

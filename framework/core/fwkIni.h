@@ -6,7 +6,8 @@
 // file. Sections and keys are compared case-blind after trimming; duplicates
 // are kept and every lookup takes the first. The format has no comments and
 // no quoting: a line is "[section]" or "key=value", trimmed of blanks and
-// control characters.
+// control characters. Lines read end at CR, LF or CR LF alike; lines written
+// end CR LF.
 //
 // The settings store (IniRead*/IniWrite*) is what modules use for their
 // settings. It works on one loaded document, the override (the game loads

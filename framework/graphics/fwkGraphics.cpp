@@ -46,30 +46,16 @@ struct GraphicsData {
 
 GraphicsData g;
 
-// --- monitor back-ends -------------------------------------------------------
+// --- the platform's monitors -------------------------------------------------
 
-displayMode fromPlatform(const PlatformVideoMode& m, int32_t number) {
-  return {m.width, m.height, m.bitsPerPixel, number};
+// A mode of a monitor as the platform lists it, numbered.
+bool platformMode(int32_t monitor, int32_t number, displayMode& mode) {
+  PlatformVideoMode m;
+  if (!PlatformMonitorMode(monitor, number, m)) return false;
+  mode = {m.width, m.height, m.bitsPerPixel, number};
+  return true;
 }
 
-graphicsMonitorBackend platformBackend() {
-  graphicsMonitorBackend b;
-  b.count = [] { return static_cast<int32_t>(PlatformMonitorCount()); };
-  b.device = [](int32_t monitor) { return monitor >= 0 && monitor < PlatformMonitorCount(); };
-  b.mode = [](int32_t monitor, int32_t number, displayMode& mode) {
-    PlatformVideoMode m;
-    if (!PlatformMonitorMode(monitor, number, m)) return false;
-    mode = fromPlatform(m, number);
-    return true;
-  };
-  b.setResolution = [](int32_t monitor, int32_t number) {
-    return static_cast<int32_t>(PlatformMonitorSetResolution(monitor, number));
-  };
-  b.restoreDesktop = [] { return static_cast<int32_t>(PlatformMonitorsRestoreDesktop()); };
-  return b;
-}
-
-graphicsMonitorBackend backend = platformBackend();
 
 // --- texts -------------------------------------------------------------------
 
@@ -458,13 +444,9 @@ std::string GraphicsVendorName() { return g.vendor; }
 
 // --- monitors and modes ----------------------------------------------------------
 
-void GraphicsTestSetMonitorBackend(const graphicsMonitorBackend* replacement) {
-  backend = replacement ? *replacement : platformBackend();
-}
-
 void GraphicsMonitorsEnumerate() {
   g.monitors.clear();
-  int32_t count = backend.count ? backend.count() : 0;
+  int32_t count = PlatformMonitorCount();
   if (count < 0) count = 0;
   g.monitors.resize(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) {
@@ -477,9 +459,9 @@ void GraphicsMonitorEnumModes(int32_t monitor, uint16_t minWidth, uint16_t minHe
   graphicsMonitor* m = findMonitor(monitor);
   if (!m) return;
   m->all.clear();
-  if (!backend.device || !backend.device(monitor) || !backend.mode) return;
+  if (!PlatformMonitorHasDevice(monitor)) return;
   displayMode mode;
-  for (int32_t number = 0; backend.mode(monitor, number, mode); ++number) {
+  for (int32_t number = 0; platformMode(monitor, number, mode); ++number) {
     uint32_t w = static_cast<uint32_t>(mode.width);
     uint32_t h = static_cast<uint32_t>(mode.height);
     uint32_t b = static_cast<uint32_t>(mode.bitsPerPixel);
@@ -541,16 +523,16 @@ std::string GraphicsMonitorModeText(int32_t monitor, int32_t index) {
 
 bool GraphicsMonitorSetResolution(int32_t monitor, int32_t modeNumber) {
   std::string which = std::to_string(monitor);
-  if (!backend.device || !backend.device(monitor)) {
+  if (!PlatformMonitorHasDevice(monitor)) {
     LogError("GraphicsMonitorSetResolution - Unable to enumerate device name for monitor " + which + ".");
     return false;
   }
   displayMode mode;
-  if (!backend.mode || !backend.mode(monitor, modeNumber, mode)) {
+  if (!platformMode(monitor, modeNumber, mode)) {
     LogError("GraphicsMonitorSetResolution - Unable to enumerate display settings for monitor " + which + ".");
     return false;
   }
-  int32_t result = backend.setResolution ? backend.setResolution(monitor, modeNumber) : -1;
+  int32_t result = PlatformMonitorSetResolution(monitor, modeNumber);
   if (result == 0) return true;
   for (const ResultText& t : setResolutionTexts)
     if (t.result == result) LogError(t.text + which + ".");
@@ -558,7 +540,7 @@ bool GraphicsMonitorSetResolution(int32_t monitor, int32_t modeNumber) {
 }
 
 bool GraphicsMonitorsRestoreDesktop() {
-  int32_t result = backend.restoreDesktop ? backend.restoreDesktop() : -1;
+  int32_t result = PlatformMonitorsRestoreDesktop();
   if (result == 0) return true;
   for (const ResultText& t : restoreDesktopTexts)
     if (t.result == result) LogError(t.text);

@@ -108,19 +108,6 @@ std::string GraphicsMonitorModeText(int32_t monitor, int32_t index);
 bool GraphicsMonitorSetResolution(int32_t monitor, int32_t modeNumber);
 bool GraphicsMonitorsRestoreDesktop();
 
-// Where monitors and mode changes come from; tests put a fake in.
-struct graphicsMonitorBackend {
-  std::function<int32_t()> count;
-  std::function<bool(int32_t monitor)> device;  // the monitor's device can be named
-  std::function<bool(int32_t monitor, int32_t modeNumber, displayMode& mode)> mode;
-  // Results as the system's: 0 done, 1 restart needed, -1 failed, -2 bad mode,
-  // -3 not updated, -4 bad flags, -5 bad parameter.
-  std::function<int32_t(int32_t monitor, int32_t modeNumber)> setResolution;
-  std::function<int32_t()> restoreDesktop;
-};
-// nullptr puts the platform's monitors back.
-void GraphicsTestSetMonitorBackend(const graphicsMonitorBackend* backend);
-
 // --- full screen and display changes ----------------------------------------
 
 void GraphicsSetFullscreen(bool on);

@@ -53,9 +53,6 @@ struct audioModule {
 audioModule module;
 
 // Test seams.
-const audioOpenALApi* testOpenAL = nullptr;
-const audioVorbisApi* testVorbis = nullptr;
-std::map<std::string, std::string> testLibraryNames;
 int32_t testLoopbackRate = 0;
 
 // The settings keys, in the order of the volumes they hold.
@@ -87,10 +84,7 @@ void readLibraryNames() {
 }
 
 std::string libraryName(const std::string& name) {
-  std::string key = UtilUpperCase(name);
-  auto found = testLibraryNames.find(key);
-  if (found != testLibraryNames.end()) return found->second;
-  found = environmentLibraryNames.find(key);
+  auto found = environmentLibraryNames.find(UtilUpperCase(name));
   return found == environmentLibraryNames.end() ? name : found->second;
 }
 
@@ -262,29 +256,13 @@ bool loadOpenAL(audioOpenALApi& al) {
   void* lib = module.openAL;
   const char* text = "OpenAL32.dll";
   audioMsg msg = audioMsg::InitLoad;
-  return loadSymbol(lib, "alcOpenDevice", al.alcOpenDevice, text, msg) &&
-         loadSymbol(lib, "alcCreateContext", al.alcCreateContext, text, msg) &&
-         loadSymbol(lib, "alcMakeContextCurrent", al.alcMakeContextCurrent, text, msg) &&
-         loadSymbol(lib, "alcDestroyContext", al.alcDestroyContext, text, msg) &&
-         loadSymbol(lib, "alcCloseDevice", al.alcCloseDevice, text, msg) &&
-         loadSymbol(lib, "alcIsExtensionPresent", al.alcIsExtensionPresent, text, msg) &&
-         loadSymbol(lib, "alcGetProcAddress", al.alcGetProcAddress, text, msg) &&
-         loadSymbol(lib, "alGetError", al.alGetError, text, msg) &&
-         loadSymbol(lib, "alGetProcAddress", al.alGetProcAddress, text, msg) &&
-         loadSymbol(lib, "alGenSources", al.alGenSources, text, msg) &&
-         loadSymbol(lib, "alDeleteSources", al.alDeleteSources, text, msg) &&
-         loadSymbol(lib, "alSourcePlay", al.alSourcePlay, text, msg) &&
-         loadSymbol(lib, "alSourceStop", al.alSourceStop, text, msg) &&
-         loadSymbol(lib, "alSourcePause", al.alSourcePause, text, msg) &&
-         loadSymbol(lib, "alSourcei", al.alSourcei, text, msg) &&
-         loadSymbol(lib, "alSourcef", al.alSourcef, text, msg) &&
-         loadSymbol(lib, "alSource3f", al.alSource3f, text, msg) &&
-         loadSymbol(lib, "alGetSourcei", al.alGetSourcei, text, msg) &&
-         loadSymbol(lib, "alSourceQueueBuffers", al.alSourceQueueBuffers, text, msg) &&
-         loadSymbol(lib, "alSourceUnqueueBuffers", al.alSourceUnqueueBuffers, text, msg) &&
-         loadSymbol(lib, "alGenBuffers", al.alGenBuffers, text, msg) &&
-         loadSymbol(lib, "alDeleteBuffers", al.alDeleteBuffers, text, msg) &&
-         loadSymbol(lib, "alBufferData", al.alBufferData, text, msg);
+  // Each entry point only while all before it were found: the first missing
+  // one is logged.
+  bool loaded = true;
+#define AUDIO_LOAD(field) loaded = loaded && loadSymbol(lib, #field, al.field, text, msg);
+  AUDIO_OPENAL_ENTRY_POINTS(AUDIO_LOAD)
+#undef AUDIO_LOAD
+  return loaded;
 }
 
 // Opens the device and makes a context current; false (logged) when any
@@ -339,10 +317,6 @@ void loadFilters() {
 
 void oggInit() {
   state.oggOn = true;
-  if (testVorbis) {
-    state.ov = *testVorbis;
-    return;
-  }
   for (const char* name : {"libogg.dll", "libvorbis.dll", "libvorbisfile.dll"}) {
     if (!DataFileFindSystem(libraryName(name))) {
       LogError(AudioText(audioMsg::InitNoOgg, {name}));
@@ -354,10 +328,10 @@ void oggInit() {
   const char* text = "libvorbisfile.dll";
   audioMsg msg = audioMsg::InitOggLoad;
   void* lib = module.vorbisFile;
-  bool loaded = lib && loadSymbol(lib, "ov_open_callbacks", state.ov.openCallbacks, text, msg) &&
-                loadSymbol(lib, "ov_info", state.ov.info, text, msg) &&
-                loadSymbol(lib, "ov_read", state.ov.read, text, msg) &&
-                loadSymbol(lib, "ov_clear", state.ov.clear, text, msg);
+  bool loaded = lib != nullptr;
+#define AUDIO_LOAD(field, name) loaded = loaded && loadSymbol(lib, name, state.ov.field, text, msg);
+  AUDIO_VORBIS_ENTRY_POINTS(AUDIO_LOAD)
+#undef AUDIO_LOAD
   if (!lib) LogError(AudioText(msg, {"ov_open_callbacks", text}));
   if (!loaded) {
     state.oggOn = false;
@@ -417,21 +391,17 @@ void AudioInit() {
   module = audioModule{};
   state.on = true;
   readLibraryNames();
-  if (testOpenAL) {
-    state.al = *testOpenAL;
-  } else {
-    for (const char* name : {"openal32.dll", "wrap_oal.dll"}) {
-      if (!DataFileFindSystem(libraryName(name))) {
-        LogError(AudioText(audioMsg::InitNoLibrary, {name}));
-        state.on = false;
-      }
-    }
-    if (!state.on) return;
-    if (!loadOpenAL(state.al)) {
+  for (const char* name : {"openal32.dll", "wrap_oal.dll"}) {
+    if (!DataFileFindSystem(libraryName(name))) {
+      LogError(AudioText(audioMsg::InitNoLibrary, {name}));
       state.on = false;
-      releaseLibraries();
-      return;
     }
+  }
+  if (!state.on) return;
+  if (!loadOpenAL(state.al)) {
+    state.on = false;
+    releaseLibraries();
+    return;
   }
   state.writePCM = UtilParamExists("-writePCM");
   if (!openDevice()) {
@@ -808,13 +778,6 @@ void AudioLowPassClear(soundId id) {
 
 // --- test seams ------------------------------------------------------------
 
-void AudioTestSetOpenAL(const audioOpenALApi* api) { testOpenAL = api; }
-void AudioTestSetVorbis(const audioVorbisApi* api) { testVorbis = api; }
-void AudioTestSetLibraryName(const std::string& name, const std::string& replacement) {
-  if (replacement.empty()) testLibraryNames.erase(UtilUpperCase(name));
-  else testLibraryNames[UtilUpperCase(name)] = replacement;
-}
-void AudioTestResetLibraryNames() { testLibraryNames.clear(); }
 void AudioTestSetLoopback(int32_t rate) { testLoopbackRate = rate; }
 
 bool AudioTestRender(int16_t* samples, int32_t frames) {

@@ -83,19 +83,9 @@ int32_t AudioFileGetMS(const std::string& file);
 
 // --- test seams ------------------------------------------------------------
 
-struct audioOpenALApi;
-struct audioVorbisApi;
+// The libraries themselves are stood in through the platform driver
+// (fwkAudioApi.h says how).
 
-// A table used instead of the sound library (nullptr: load the library). With
-// a table the library search is skipped; the device is opened through it.
-void AudioTestSetOpenAL(const audioOpenALApi* api);
-// A table used instead of the Ogg Vorbis libraries (nullptr: load them).
-void AudioTestSetVorbis(const audioVorbisApi* api);
-// The library searched and loaded for a name the module asks for
-// ("openal32.dll", "libvorbisfile.dll", ...); an empty replacement removes it.
-// AudioTestResetLibraryNames removes them all.
-void AudioTestSetLibraryName(const std::string& name, const std::string& replacement);
-void AudioTestResetLibraryNames();
 // Opens the library's loopback device (16-bit mono at the rate) instead of
 // the default device; 0 turns it off. AudioTestRender then mixes frames.
 void AudioTestSetLoopback(int32_t rate);

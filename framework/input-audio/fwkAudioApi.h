@@ -4,9 +4,10 @@
 // Both libraries are loaded at run time; nothing links them. The headers are
 // included for their types and constants only (prototypes are switched off),
 // and every call goes through one of the two tables below. fwkAudio fills them
-// from the loaded libraries at start-up; tests may hand in tables of their own
-// (AudioTestSetOpenAL, AudioTestSetVorbis in fwkAudio.h) to drive the module
-// without a sound device or a decoder.
+// at start-up from the libraries the platform loads, entry point by entry
+// point in the order of the lists below; tests stand in libraries of their
+// own through the platform driver (platformDriver.h), built from the same
+// lists, to drive the module without a sound device or a decoder.
 #pragma once
 
 #ifndef AL_NO_PROTOTYPES
@@ -69,3 +70,17 @@ struct audioVorbisApi {
   decltype(&ov_read) read = nullptr;
   decltype(&ov_clear) clear = nullptr;
 };
+
+// The entry points loaded by name from the sound library ("openal32.dll"),
+// in loading order: X(field of audioOpenALApi, which is also the name).
+#define AUDIO_OPENAL_ENTRY_POINTS(X)                                                                   \
+  X(alcOpenDevice) X(alcCreateContext) X(alcMakeContextCurrent) X(alcDestroyContext) X(alcCloseDevice) \
+  X(alcIsExtensionPresent) X(alcGetProcAddress) X(alGetError) X(alGetProcAddress) X(alGenSources)      \
+  X(alDeleteSources) X(alSourcePlay) X(alSourceStop) X(alSourcePause) X(alSourcei) X(alSourcef)        \
+  X(alSource3f) X(alGetSourcei) X(alSourceQueueBuffers) X(alSourceUnqueueBuffers) X(alGenBuffers)      \
+  X(alDeleteBuffers) X(alBufferData)
+
+// The decoder's, from "libvorbisfile.dll", in loading order:
+// X(field of audioVorbisApi, entry point name).
+#define AUDIO_VORBIS_ENTRY_POINTS(X) \
+  X(openCallbacks, "ov_open_callbacks") X(info, "ov_info") X(read, "ov_read") X(clear, "ov_clear")

@@ -17,9 +17,7 @@
 // in ms when the game starts and again by SysSqrt and SysLowerCase before
 // their work, or with a fixed seed by tests.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <ctime>
 #include <limits>
 #include <utility>
 
@@ -31,6 +29,7 @@
 #include "fwkScriptInternal.h"
 #include "fwkState.h"
 #include "fwkUtilities.h"
+#include "platform.h"
 
 namespace {
 
@@ -49,13 +48,8 @@ uint32_t RandomNext32() {
 
 // Milliseconds since local midnight.
 uint32_t TimeOfDayMs() {
-  using namespace std::chrono;
-  const auto now = system_clock::now();
-  const std::time_t seconds = system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-  return static_cast<uint32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 + ms);
+  const PlatformLocalTime now = PlatformLocalTimeNow();
+  return static_cast<uint32_t>(((now.hour * 60 + now.minute) * 60 + now.second) * 1000 + now.millisecond);
 }
 
 // --- conversions -----------------------------------------------------------------

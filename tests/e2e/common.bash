@@ -3,7 +3,8 @@
 #
 # Usage: source common.bash; e2e_start <executable>
 # Sets GAME, WORK (temporary folder, removed at exit), DISPLAY, HOME, LOGFILE
-# (the game's results.log), ARTEFACTS (<build>/artefacts/).
+# (the game's results.log), ARTEFACTS (<build>/artefacts/). E2E_XVFB_ARGS, when
+# set, are added to the X server's command line.
 
 e2e_fail() {
   echo "FAIL: $*" >&2
@@ -46,7 +47,8 @@ e2e_start() {
   mkdir -p "$ARTEFACTS" "$WORK/home"
   # Xvfb picks a free display number and writes it to the pipe.
   exec {displayfd}<> <(:)
-  Xvfb -displayfd "$displayfd" -screen 0 1920x1080x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+  # shellcheck disable=SC2086
+  Xvfb -displayfd "$displayfd" -screen 0 1920x1080x24 -nolisten tcp ${E2E_XVFB_ARGS:-} >"$WORK/xvfb.log" 2>&1 &
   XVFB_PID=$!
   trap e2e_stop EXIT
   local number=""

@@ -3,9 +3,11 @@
 # Usage: source common.bash; source game.bash; e2e_start <executable>
 #        e2e_root loose|archive|patch|damaged   (a private game folder)
 #        e2e_launch [switches]                  (starts it in the background)
+#        e2e_launch_unanswered [switches]       (the same, boxes left to the system)
 #        e2e_wait_log TEXT SECONDS              (a results.log line containing TEXT)
 #        e2e_click X Y, e2e_drag X1 Y1 X2 Y2    (in the pages' 1280 x 720 layout)
 #        e2e_key KEY...                         (xdotool key names)
+#        e2e_key_instant KEY...                 (each chord's keys in one instant)
 #        e2e_close_window                       (WM_DELETE_WINDOW, as a window manager)
 #        e2e_shot NAME                          (the X server's picture, kept)
 #        e2e_wait_exit SECONDS                  (sets GAME_STATUS)
@@ -63,13 +65,28 @@ e2e_root() {
 e2e_launch() {
   export PALLWICK_MESSAGEBOX_ANSWER=yes
   export PALLWICK_MESSAGEBOX_LOG="$WORK/boxes.log"
+  e2e_launch_with_path "$PATH" "$@"
+}
+
+# As e2e_launch, but nothing answers the message boxes for the game: it runs
+# without PALLWICK_MESSAGEBOX_ANSWER and with an empty PATH, so no helper
+# program can show a box for it either.
+e2e_launch_unanswered() {
+  unset PALLWICK_MESSAGEBOX_ANSWER PALLWICK_MESSAGEBOX_LOG
+  mkdir -p "$WORK/empty-path"
+  e2e_launch_with_path "$WORK/empty-path" "$@"
+}
+
+e2e_launch_with_path() {
+  local path=$1
+  shift
   export ALSOFT_DRIVERS=null
   # The game deletes its log at start; the last run's is kept aside first, so
   # that no wait can match a line of the run before.
   GAME_RUN=$((${GAME_RUN:-0} + 1))
   [[ -f "$LOGFILE" ]] && mv "$LOGFILE" "$WORK/results-$((GAME_RUN - 1)).log"
   GAME_START=$(date +%s%N)
-  "$ROOT/pallwick" -window -sleep 1 "$@" >>"$WORK/stdout.txt" 2>>"$WORK/stderr.txt" &
+  PATH="$path" "$ROOT/pallwick" -window -sleep 1 "$@" >>"$WORK/stdout.txt" 2>>"$WORK/stderr.txt" &
   GAME_PID=$!
 }
 
@@ -167,19 +184,31 @@ e2e_drag() {
   sleep 0.3
 }
 
-e2e_key() {
+# The keyboard focus on the render window, when there is one.
+e2e_focus() {
   local id
   read -r id _ < <(e2e_window)
   [[ -n "$id" ]] && xdotool windowfocus "$id" 2>/dev/null
+  return 0
+}
+
+e2e_key() {
+  e2e_focus
   xdotool key --delay 120 "$@"
+  sleep 0.3
+}
+
+# Every key of a chord ("alt+Return") pressed and released in one instant, as
+# a quick hand or a program types it.
+e2e_key_instant() {
+  e2e_focus
+  xdotool key --delay 0 "$@"
   sleep 0.3
 }
 
 # Alt+Enter with Alt held while the game sees Enter go up.
 e2e_alt_enter() {
-  local id
-  read -r id _ < <(e2e_window)
-  [[ -n "$id" ]] && xdotool windowfocus "$id" 2>/dev/null
+  e2e_focus
   xdotool keydown alt
   sleep 0.3
   xdotool key Return

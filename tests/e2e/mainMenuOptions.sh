@@ -2,7 +2,8 @@
 # Main menu -> options -> back. On the options page the music volume is set
 # with the mouse (a click on its track, then a drag of its knob) and reaches
 # "settings.dat" at exit; the full-screen toggle and Alt+Enter switch full
-# screen on and off with the page still drawn (screenshots). Escape on the
+# screen on and off with the page still drawn (screenshots), and so does
+# Alt+Enter typed in one instant. Escape on the
 # menu asks "FROM MENU"; Quit ends the game cleanly.
 set -euo pipefail
 source "$(dirname "$0")/common.bash"
@@ -45,6 +46,21 @@ e2e_wait_log "options: 5 APPFULLSCREENTOGGLE" 10
 sleep 1
 e2e_shot options-windowed
 [[ "$(e2e_brightness options-windowed 300x40+1290+930)" -gt 5 ]] || e2e_fail "the page is not drawn after Alt+Enter"
+
+# Alt and Enter in one instant, as "xdotool key alt+Return" types them (it
+# lets go of Alt before Enter): full screen and back again (the window keeps
+# the mode's size, so "Fullscreen" at exit tells where it ended).
+e2e_key_instant alt+Return
+e2e_wait_log "options: 5 APPFULLSCREENTOGGLE" 10 2
+sleep 1
+e2e_shot options-fullscreen-again
+[[ "$(e2e_brightness options-fullscreen-again 300x40+1290+930)" -gt 5 ]] || e2e_fail "the page is not drawn after alt+Return"
+e2e_key_instant alt+Return
+e2e_wait_log "options: 5 APPFULLSCREENTOGGLE" 10 3
+sleep 1
+e2e_shot options-windowed-again
+[[ "$(e2e_brightness options-windowed-again 300x40+1290+930)" -gt 5 ]] || e2e_fail "the page is not drawn after alt+Return"
+e2e_log_has "options: 2 ENTER" && e2e_fail "an Alt+Enter reached the page as a plain ENTER"
 
 e2e_click 640 614
 e2e_wait_log "options: -4 BACK" 10

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -28,9 +29,9 @@ class GameShell : public ::testing::Test {
   }
   void TearDown() override {
     MainTestSetServices({});
+    PlatformTestSetApplication(nullptr);
     MainTestSetRunning(false);
-    GraphicsTestSetMonitorBackend(nullptr);
-    GameTestSetDesktopModeSource(nullptr);
+    PlatformTestSetMonitors(nullptr);
     if (folder_) {
       GraphicsFinal();
       IniSettingsFree();
@@ -117,15 +118,16 @@ struct ModeCase {
 TEST_F(GameShell, ModeSearchFallsBackInItsOrder) {
   start({"-trace"});
   std::vector<displayMode> listed;
-  graphicsMonitorBackend b;
+  PlatformFakeMonitors b;
   b.count = [] { return 1; };
-  b.device = [](int32_t m) { return m == 0; };
-  b.mode = [&listed](int32_t, int32_t n, displayMode& out) {
+  b.device = [](int m) { return m == 0; };
+  b.mode = [&listed](int, int n, PlatformVideoMode& out) {
     if (n < 0 || static_cast<size_t>(n) >= listed.size()) return false;
-    out = listed[static_cast<size_t>(n)];
+    const displayMode& d = listed[static_cast<size_t>(n)];
+    out = PlatformVideoMode{d.width, d.height, d.bitsPerPixel};
     return true;
   };
-  GraphicsTestSetMonitorBackend(&b);
+  PlatformTestSetMonitors(&b);
   const displayMode ini{1600, 900, 32, 0}, desktop{1920, 1080, 32, 0};
   ModeCase cases[] = {
       {{{1920, 1080, 32, 0}, {1600, 900, 32, 0}}, ini, desktop, 1600, 900, "Found INI resolution."},
@@ -151,20 +153,26 @@ TEST_F(GameShell, ModeSearchFallsBackInItsOrder) {
 
 TEST_F(GameShell, DesktopModeDefaultsWhenUnreadable) {
   start();
-  GameTestSetDesktopModeSource([](int32_t, displayMode&) { return false; });
+  // The desktop mode as the platform's monitors answer it.
+  auto desktop = [](std::function<bool(int, PlatformVideoMode&)> answer) {
+    PlatformFakeMonitors monitors;
+    monitors.desktopMode = std::move(answer);
+    PlatformTestSetMonitors(&monitors);
+  };
+  desktop([](int, PlatformVideoMode&) { return false; });
   displayMode m;
   EXPECT_FALSE(GameDesktopMode(0, m));
   EXPECT_EQ(m.width, 1280);
   EXPECT_EQ(m.height, 720);
   EXPECT_EQ(m.bitsPerPixel, 32);
-  GameTestSetDesktopModeSource([](int32_t, displayMode& out) {
-    out = {0, 1080, 32, 0};
+  desktop([](int, PlatformVideoMode& out) {
+    out = PlatformVideoMode{0, 1080, 32};
     return true;
   });
   EXPECT_FALSE(GameDesktopMode(0, m));
   EXPECT_EQ(m.width, 1280);
-  GameTestSetDesktopModeSource([](int32_t, displayMode& out) {
-    out = {2560, 1440, 32, 0};
+  desktop([](int, PlatformVideoMode& out) {
+    out = PlatformVideoMode{2560, 1440, 32};
     return true;
   });
   EXPECT_TRUE(GameDesktopMode(0, m));
@@ -269,9 +277,12 @@ class LoopDecisions : public GameShell {
     start();
     registerStates({3, 17});
     StateChange(3);
+    PlatformFakeApplication application;
+    application.minimized = [this] { return minimized; };
+    application.active = [this] { return active; };
+    application.keepAwake = [this] { ++nudges; };
+    PlatformTestSetApplication(&application);
     mainLoopServices s;
-    s.minimized = [this] { return minimized; };
-    s.active = [this] { return active; };
     s.gameFrame = [this] {
       ++frames;
       return true;
@@ -282,7 +293,6 @@ class LoopDecisions : public GameShell {
       return false;
     };
     s.processMessages = [this] { ++pumps; };
-    s.keepAwakeSend = [this] { ++nudges; };
     MainTestSetServices(s);
     MainTestSetRunning(true);
     PlatformTestSetTickSource([this] { return tick; });
@@ -384,13 +394,45 @@ TEST_F(LoopDecisions, KeepAwakeEveryTenSeconds) {
 }
 
 TEST_F(LoopDecisions, LoopEndsWhenTheFrameSaysSo) {
-  mainLoopServices s;
-  s.minimized = [] { return false; };
-  s.active = [] { return true; };
+  mainLoopServices s;  // the fake application: not minimised, active
   s.gameFrame = [] { return false; };
   s.processMessages = [] {};
   MainTestSetServices(s);
   EXPECT_TRUE(MainLoopPass());
+}
+
+// SIGINT and SIGTERM are no close request: the loop ends at once, without the
+// quit page and without another frame, whatever else is waiting, and says so
+// once in the log.
+TEST_F(LoopDecisions, ATerminationSignalEndsTheLoopWithoutTheQuitPage) {
+  struct Case {
+    int signal;
+    bool minimized;
+    const char* line;
+  } cases[] = {
+      {SIGTERM, false, "MainRun - SIGTERM received: the game ends as after a confirmed quit."},
+      {SIGINT, true, "MainRun - SIGINT received: the game ends as after a confirmed quit."},
+  };
+  for (const Case& c : cases) {
+    MainTestSetRunning(true);
+    StateChange(3);
+    frames = quitRequests = 0;
+    PlatformTestSetTerminationSignal(0);
+    EXPECT_FALSE(MainLoopPass());
+    EXPECT_EQ(frames, 1);
+    MainFormClose();  // a close is waiting as well
+    minimized = c.minimized;
+    PlatformTestSetTerminationSignal(c.signal);
+    EXPECT_TRUE(MainLoopPass()) << c.line;
+    EXPECT_TRUE(MainLoopPass()) << c.line;
+    EXPECT_EQ(frames, 1) << c.line;
+    EXPECT_EQ(quitRequests, 0) << c.line;
+    EXPECT_EQ(StateGetCurrent(), 3) << c.line;
+    std::string log = logText();
+    size_t at = log.find(std::string(c.line) + "\r\n");
+    EXPECT_NE(at, std::string::npos) << c.line;
+    EXPECT_EQ(log.find(c.line, at + 1), std::string::npos) << "logged once: " << c.line;
+  }
 }
 
 }  // namespace

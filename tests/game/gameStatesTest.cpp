@@ -9,6 +9,7 @@
 #include "UntGameMusic.h"
 #include "UntGameRoutines.h"
 #include "UntGameStates.h"
+#include "fwkGraphics.h"
 #include "fwkInput.h"
 #include "fwkInputInternal.h"
 #include "fwkScript.h"
@@ -91,6 +92,13 @@ class GameStates : public testing::Test {
   }
 
   std::string log() const { return FileText(folder.dataFolder() + "results.log"); }
+
+  // A raw event of the key of that name on the menu set, as the keyboard
+  // hook queues it.
+  static void key(const char* name, int32_t value) {
+    for (inputCode code = 1; code <= inputCodeLastKey; ++code)
+      if (InputCodeName(code) == name) return InputEventAdd(InputSetGetMenu(), code, value);
+  }
 
   TestFolder folder;
 };
@@ -190,13 +198,6 @@ TEST_F(GameStates, KeysReachThePageAsText) {
   allPages();
   go(stateMainMenu);
   events.clear();
-  int32_t menu = InputSetGetMenu();
-  auto codeOf = [](const char* name) {
-    for (inputCode code = 1; code <= inputCodeLastKey; ++code)
-      if (InputCodeName(code) == name) return code;
-    return inputCode(0);
-  };
-  auto key = [&](const char* name, int32_t value) { InputEventAdd(menu, codeOf(name), value); };
   scriptID target = GameStatePage(stateMainMenu);
   key("A", 100);
   GameInputMenu(target);
@@ -212,6 +213,37 @@ TEST_F(GameStates, KeysReachThePageAsText) {
   GameInputMenu(target);
   std::vector<Event> expected = {{"MENU", 2, "a"}, {"MENU", 2, "@"}, {"MENU", 2, " "},
                                  {"MENU", 2, "BACKSPACE"}, {"MENU", 2, "ENTER"}};
+  EXPECT_EQ(events, expected);
+}
+
+// Keys typed in one instant (all their downs and ups within one frame, as a
+// quick player or xdotool's "alt+Return" sends them) read as keys held over
+// several frames: Alt and Shift count as down where they were down among the
+// frame's events.
+TEST_F(GameStates, AltAndShiftCountWhereTheyWereAmongTheFramesEvents) {
+  allPages();
+  go(stateMainOptions);
+  events.clear();
+  auto keys = [&](std::initializer_list<std::pair<const char*, int32_t>> list) {
+    for (const auto& [name, value] : list) key(name, value);
+    GameInputMenu(GameStatePage(stateMainOptions));
+  };
+  bool fullscreen = GraphicsFullscreenGet();
+  keys({{"Left Alt", 100}, {"Enter", 100}, {"Enter", 0}, {"Left Alt", 0}});
+  EXPECT_NE(GraphicsFullscreenGet(), fullscreen);
+  keys({{"Left Alt", 100}, {"Enter", 100}, {"Left Alt", 0}, {"Enter", 0}});  // as xdotool lets go
+  keys({{"Right Alt", 100}, {"Right Alt", 0}, {"Enter", 100}, {"Enter", 0}});  // Alt went up first
+  keys({{"Left Shift", 100}, {"2", 100}, {"Left Shift", 0}, {"2", 0}, {"3", 100}});
+  keys({{"Right Alt", 100}});  // held from an earlier frame
+  keys({{"Enter", 100}, {"Enter", 0}, {"Right Alt", 0}});
+  keys({{"Left Alt", 100}, {"Enter", 100}});  // Alt lifted a frame before Enter
+  keys({{"Left Alt", 0}});
+  keys({{"Enter", 0}});
+  keys({{"Enter", 100}, {"Enter", 0}});  // a plain Enter after it
+  EXPECT_EQ(GraphicsFullscreenGet(), fullscreen);  // four toggles
+  const Event toggle = {"OPTIONS", 5, "APPFULLSCREENTOGGLE"};
+  std::vector<Event> expected = {toggle, toggle, {"OPTIONS", 2, "ENTER"}, {"OPTIONS", 2, "@"},
+                                 {"OPTIONS", 2, "3"}, toggle, toggle, {"OPTIONS", 2, "ENTER"}};
   EXPECT_EQ(events, expected);
 }
 

@@ -58,7 +58,7 @@ class GameWindow : public ::testing::Test {
     MainEventsDetach();
     StateFreeAll();
     GraphicsFinal();
-    GraphicsTestSetMonitorBackend(nullptr);
+    PlatformTestSetMonitors(nullptr);
     PlatformVideoFinal();
     IniSettingsFree();
     CoreStop();
@@ -68,19 +68,23 @@ class GameWindow : public ::testing::Test {
   // mode (1920 x 1080), so that a windowed 1280 x 720 display is made.
   void designModeOffered() {
     folder_->write("user/Pallwick/settings.dat", "[Video]\r\nWidth=1280\r\nHeight=720\r\nBPP=32\r\n");
-    graphicsMonitorBackend b;
+    PlatformFakeMonitors b;
     b.count = [] { return 1; };
-    b.device = [](int32_t m) { return m == 0; };
-    b.mode = [](int32_t m, int32_t n, displayMode& out) {
+    b.device = [](int m) { return m == 0; };
+    b.mode = [](int m, int n, PlatformVideoMode& out) {
       if (m != 0) return false;
-      if (n == 0) out = {1920, 1080, 32, 0};
-      else if (n == 1) out = {1280, 720, 32, 1};
+      if (n == 0) out = PlatformVideoMode{1920, 1080, 32};
+      else if (n == 1) out = PlatformVideoMode{1280, 720, 32};
       else return false;
       return true;
     };
-    b.setResolution = [](int32_t, int32_t) { return 0; };
+    b.desktopMode = [](int m, PlatformVideoMode& out) {
+      out = PlatformVideoMode{1920, 1080, 32};
+      return m == 0;
+    };
+    b.setResolution = [](int, int) { return 0; };
     b.restoreDesktop = [] { return 0; };
-    GraphicsTestSetMonitorBackend(&b);
+    PlatformTestSetMonitors(&b);
     GraphicsMonitorsEnumerate();
   }
   std::unique_ptr<TestFolder> folder_;

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <ctime>
 #include <filesystem>
 
@@ -10,6 +12,37 @@
 #include "testSupport.h"
 
 namespace {
+
+// Each case runs in a child process: a caught signal stays caught for the
+// rest of the process.
+TEST(PlatformTermination, TheFirstSignalIsRememberedAndASecondEndsAtOnce) {
+  EXPECT_EQ(PlatformTerminationSignalName(SIGINT), "SIGINT");
+  EXPECT_EQ(PlatformTerminationSignalName(SIGTERM), "SIGTERM");
+  EXPECT_EQ(PlatformTerminationSignalName(SIGHUP), "");
+  for (int signal : {SIGINT, SIGTERM}) {
+    // The first one is only remembered: the process goes on to end in order.
+    EXPECT_EXIT(
+        {
+          PlatformTerminationCatch();
+          PlatformTerminationCatch();
+          if (PlatformTerminationSignal() != 0) ::_exit(2);
+          std::raise(signal);
+          ::_exit(PlatformTerminationSignal() == signal ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "")
+        << PlatformTerminationSignalName(signal);
+    // A second, of either kind, ends the process as the signal would have.
+    EXPECT_EXIT(
+        {
+          PlatformTerminationCatch();
+          std::raise(signal);
+          std::raise(signal == SIGINT ? SIGTERM : SIGINT);
+          ::_exit(4);
+        },
+        testing::KilledBySignal(signal == SIGINT ? SIGTERM : SIGINT), "")
+        << PlatformTerminationSignalName(signal);
+  }
+}
 
 TEST(PlatformPaths, ResolvesEveryComponentWhateverTheCase) {
   TestFolder folder;
@@ -149,6 +182,26 @@ TEST(PlatformTime, TickSourceCanBeReplacedAndWraps) {
   uint32_t a = PlatformTickCount();
   PlatformSleep(20);
   EXPECT_GE(PlatformTickCount() - a, 19u);
+}
+
+// The local time is the C library's, and the log's texts are made from it.
+TEST(PlatformTime, LocalTimeAndItsTexts) {
+  PlatformLocalTime t = PlatformLocalTimeNow();
+  time_t seconds = ::time(nullptr);
+  tm local{};
+  ::localtime_r(&seconds, &local);
+  EXPECT_EQ(t.year, local.tm_year + 1900);
+  EXPECT_EQ(t.month, local.tm_mon + 1);
+  EXPECT_EQ(t.day, local.tm_mday);
+  EXPECT_EQ(t.hour, local.tm_hour);
+  EXPECT_GE(t.millisecond, 0);
+  EXPECT_LE(t.millisecond, 999);
+  char date[32], clock[32];
+  std::strftime(date, sizeof date, "%d/%m/%Y", &local);
+  std::strftime(clock, sizeof clock, "%H:%M", &local);
+  EXPECT_EQ(PlatformDateText(), date);
+  EXPECT_EQ(PlatformTimeText().substr(0, 5), clock);
+  EXPECT_EQ(PlatformTimeText().size(), 8u);
 }
 
 TEST(PlatformFolders, XdgFoldersAndFallbacks) {

@@ -44,6 +44,7 @@ TestFolder::~TestFolder() {
   PlatformTestResetFolders();
   PlatformTestSetTickSource({});
   PlatformTestFailWritesAfter(-1);
+  PlatformTestSetTerminationSignal(-1);
   std::error_code ignored;
   fs::remove_all(root_, ignored);
 }

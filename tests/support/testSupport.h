@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platformFakes.h"
+
 // A fresh folder tree for one test:
 //   root/game/   the executable's folder (content, archives, patches)
 //   root/user/   the local application data folder

@@ -74,7 +74,7 @@ const ParseCase parseCases[] = {
     {"lines before the first section", "k=v\r\nother\r\n[A]\r\n", "[A]"},
     {"empty lines ignored", "\r\n\r\n[A]\r\n\r\nk=v\r\n\r\n", "[A]k=v"},
     {"lone CR ends a line", "[A]\rk=v\r", "[A]k=v"},
-    {"LF alone does not end a line", "[A]\nk=v\n", "[A]"},
+    {"LF alone ends a line", "[A]\nk=v\n", "[A]k=v"},
     {"no line end at the end", "[A]\r\nk=v", "[A]k=v"},
     {"sections in order", "[B]\r\nx=1\r\n[A]\r\ny=2\r\nz=3\r\n", "[B]x=1[A]y=2,z=3"},
     {"duplicate keys kept", "[A]\r\nk=1\r\nK=2\r\n", "[A]k=1,K=2"},
@@ -93,6 +93,45 @@ std::string ParseCaseName(const testing::TestParamInfo<ParseCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, IniParse, testing::ValuesIn(parseCases), ParseCaseName);
+
+// One document with every kind of line, in each style of line ends: all read
+// the same sections and keys, and a document read with LF alone is written
+// back with CR LF.
+TEST_F(IniTest, LineEndsOfEveryStyleReadTheSame) {
+  const std::vector<std::string> lines = {"[Video]", "  Width = 1280 ", "Fullscreen=No", "", "[Controls]",
+                                          "Configured=Yes", "lonely", "=ignored", "[Empty]", "", "[Audio]",
+                                          "Show Speech Bubbles=Yes"};
+  auto joined = [&](const std::vector<std::string>& ends) {
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) text += lines[i] + ends[i % ends.size()];
+    return text;
+  };
+  const std::string expected =
+      "[Video]Width=1280,Fullscreen=No[Controls]Configured=Yes,lonely=[Empty][Audio]Show Speech Bubbles=Yes";
+  struct Style {
+    const char* what;
+    std::string text;
+  } styles[] = {
+      {"CR LF", joined({"\r\n"})},
+      {"LF", joined({"\n"})},
+      {"CR", joined({"\r"})},
+      {"mixed", joined({"\r\n", "\n", "\n", "\r"})},
+      {"LF, none at the end", joined({"\n"}).substr(0, joined({"\n"}).size() - 1)},
+      {"LF LF between lines", joined({"\n\n"})},
+  };
+  for (const Style& style : styles) {
+    AddText("style.ini", style.text);
+    TIniData doc("style.ini");
+    EXPECT_EQ(Dump(doc), expected) << style.what;
+    EXPECT_EQ(doc.ReadString("controls", "configured", ""), "Yes") << style.what;
+  }
+  std::string path = folder.dataFolder() + "settings.dat";
+  folder.write("user/Pallwick/settings.dat", "[Controls]\nConfigured=Yes\n\n[Audio]\nSpeech Bubble Speed=150\n");
+  TIniData doc(path);
+  doc.WriteString("Controls", "Mode", "2");
+  ASSERT_TRUE(doc.Save());
+  EXPECT_EQ(FileText(path), "[Controls]\r\nConfigured=Yes\r\nMode=2\r\n\r\n[Audio]\r\nSpeech Bubble Speed=150\r\n");
+}
 
 TEST_F(IniTest, MissingFileGivesAnEmptyDocumentThatKeepsItsName) {
   TIniData doc("Bin\\missing.ini");

@@ -1,4 +1,4 @@
-// Displays, monitors and modes through a fake monitor back-end: no window
+// Displays, monitors and modes over fake monitors of the platform driver: no window
 // system is needed.
 #include <gtest/gtest.h>
 
@@ -20,21 +20,22 @@ struct FakeMonitors {
   std::vector<std::pair<int32_t, int32_t>> setCalls;
   int restoreCalls = 0;
 
-  graphicsMonitorBackend backend() {
-    graphicsMonitorBackend b;
-    b.count = [this] { return static_cast<int32_t>(modes.size()); };
-    b.device = [this](int32_t m) {
+  PlatformFakeMonitors backend() {
+    PlatformFakeMonitors b;
+    b.count = [this] { return static_cast<int>(modes.size()); };
+    b.device = [this](int m) {
       if (m < 0 || static_cast<size_t>(m) >= modes.size()) return false;
       return devices.empty() || devices[static_cast<size_t>(m)];
     };
-    b.mode = [this](int32_t m, int32_t n, displayMode& out) {
+    b.mode = [this](int m, int n, PlatformVideoMode& out) {
       if (m < 0 || static_cast<size_t>(m) >= modes.size() || n < 0) return false;
       const std::vector<displayMode>& list = modes[static_cast<size_t>(m)];
       if (static_cast<size_t>(n) >= list.size()) return false;
-      out = list[static_cast<size_t>(n)];
+      const displayMode& d = list[static_cast<size_t>(n)];
+      out = PlatformVideoMode{d.width, d.height, d.bitsPerPixel};
       return true;
     };
-    b.setResolution = [this](int32_t m, int32_t n) {
+    b.setResolution = [this](int m, int n) {
       setCalls.push_back({m, n});
       return setResult;
     };
@@ -54,13 +55,13 @@ class GraphicsModes : public ::testing::Test {
     folder_ = std::make_unique<TestFolder>(params);
     CoreStart();
     fake_.modes = std::move(modes);
-    graphicsMonitorBackend b = fake_.backend();
-    GraphicsTestSetMonitorBackend(&b);
+    PlatformFakeMonitors b = fake_.backend();
+    PlatformTestSetMonitors(&b);
     GraphicsInit();
   }
   void TearDown() override {
     GraphicsFinal();
-    GraphicsTestSetMonitorBackend(nullptr);
+    PlatformTestSetMonitors(nullptr);
     if (folder_) CoreStop();
     folder_.reset();
   }

@@ -333,11 +333,32 @@ int FakeAlCallCount(const std::string& name) {
 #include "fwkAudio.h"
 #include "fwkLog.h"
 
+void UseFakeOpenAL(const audioOpenALApi* api) {
+  std::map<std::string, void*> entries;
+#define FAKE_ENTRY(field) entries[#field] = reinterpret_cast<void*>(api->field);
+  if (api) {
+    AUDIO_OPENAL_ENTRY_POINTS(FAKE_ENTRY)
+  }
+#undef FAKE_ENTRY
+  // The library search asks for both names.
+  for (const char* name : {"openal32.dll", "wrap_oal.dll"}) PlatformTestSetLibrary(name, entries);
+}
+
+void UseFakeVorbis(const audioVorbisApi* api) {
+  std::map<std::string, void*> entries;
+#define FAKE_ENTRY(field, name) entries[name] = reinterpret_cast<void*>(api->field);
+  if (api) {
+    AUDIO_VORBIS_ENTRY_POINTS(FAKE_ENTRY)
+  }
+#undef FAKE_ENTRY
+  for (const char* name : {"libogg.dll", "libvorbis.dll", "libvorbisfile.dll"}) PlatformTestSetLibrary(name, entries);
+}
+
 void AudioSession::start(std::vector<std::string> params, bool useFake) {
   folder = std::make_unique<TestFolder>(params);
   CoreStart();
   FakeAlReset();
-  if (useFake) AudioTestSetOpenAL(FakeAlApi());
+  if (useFake) UseFakeOpenAL(FakeAlApi());
   AudioInit();
   running = true;
 }
@@ -348,9 +369,9 @@ void AudioSession::stop() {
     CoreStop();
     running = false;
   }
-  AudioTestSetOpenAL(nullptr);
-  AudioTestSetVorbis(nullptr);
-  AudioTestResetLibraryNames();
+  UseFakeOpenAL(nullptr);
+  UseFakeVorbis(nullptr);
+  PlatformTestResetLibraryNames();
   AudioTestSetLoopback(0);
   folder.reset();
 }

@@ -65,8 +65,13 @@ struct fakeAl {
 // Clears the fake and returns it.
 fakeAl& FakeAlReset();
 fakeAl& FakeAl();
-// The entry-point table to hand to AudioTestSetOpenAL.
+// The fake's entry-point table.
 const audioOpenALApi* FakeAlApi();
+// Stands a table in for the sound library through the platform driver, as a
+// library whose entry points are the table's (nullptr takes it out again).
+void UseFakeOpenAL(const audioOpenALApi* api);
+// The same for the Ogg Vorbis libraries and a decoder table.
+void UseFakeVorbis(const audioVorbisApi* api);
 // Plays up to count queued buffers of the source (all with -1); a source
 // whose whole queue has played stops, as the library's does.
 void FakeAlPlay(ALuint source, int count = 1);

@@ -28,8 +28,8 @@ void configureLibrary(const TestFolder& folder) {
 TEST(AudioLibrary, WithoutTheLibraryEverythingIsSilent) {
   TestFolder folder;
   CoreStart();
-  AudioTestSetLibraryName("openal32.dll", "libpallwick-missing.so.0");
-  AudioTestSetLibraryName("wrap_oal.dll", "libpallwick-missing.so.0");
+  PlatformTestSetLibraryName("openal32.dll", "libpallwick-missing.so.0");
+  PlatformTestSetLibraryName("wrap_oal.dll", "libpallwick-missing.so.0");
   AudioInit();
   std::string startUp = FileText(folder.dataFolder() + "results.log");
   wavSpec spec;
@@ -56,7 +56,7 @@ TEST(AudioLibrary, WithoutTheLibraryEverythingIsSilent) {
   EXPECT_EQ(IniReadString("Audio", "Music Volume", ""), "100");
   EXPECT_EQ(FileText(folder.dataFolder() + "results.log"), startUp);
   AudioFinal();
-  AudioTestResetLibraryNames();
+  PlatformTestResetLibraryNames();
   CoreStop();
   EXPECT_NE(startUp.find("Error: AudioInit - Could not find openal32.dll.  Audio playback is not possible.\r\n"
                          "Error: AudioInit - Could not find wrap_oal.dll.  Audio playback is not possible.\r\n"),

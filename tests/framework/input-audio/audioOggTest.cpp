@@ -106,8 +106,8 @@ TEST(AudioOggLibrary, WithoutTheDecoderOnlyWavPlays) {
   TestFolder folder;
   CoreStart();
   FakeAlReset();
-  AudioTestSetOpenAL(FakeAlApi());
-  AudioTestSetLibraryName("libvorbisfile.dll", "libpallwick-missing.so.0");
+  UseFakeOpenAL(FakeAlApi());
+  PlatformTestSetLibraryName("libvorbisfile.dll", "libpallwick-missing.so.0");
   AudioInit();
   EXPECT_FALSE(AudioTestOggOn());
   wavSpec spec;
@@ -119,8 +119,8 @@ TEST(AudioOggLibrary, WithoutTheDecoderOnlyWavPlays) {
   EXPECT_EQ(AudioGetStatus(wav), 2);
   EXPECT_EQ(AudioOpen("a.ogg", soundCategorySound, false, 1), -1);
   AudioFinal();
-  AudioTestSetOpenAL(nullptr);
-  AudioTestResetLibraryNames();
+  UseFakeOpenAL(nullptr);
+  PlatformTestResetLibraryNames();
   CoreStop();
   std::string text = FileText(folder.dataFolder() + "results.log");
   EXPECT_NE(text.find("Error: AudioInit - Could not find libvorbisfile.dll.  Ogg Vorbis playback is not possible.\r\n"
@@ -162,7 +162,7 @@ class AudioOggScripted : public AudioSession {
     decoder.info.channels = 1;
     decoder.info.rate = rate;
     static const audioVorbisApi api = {scriptedOpen, scriptedInfo, scriptedRead, scriptedClear};
-    AudioTestSetVorbis(&api);
+    UseFakeVorbis(&api);
     start();
   }
 };

@@ -531,14 +531,14 @@ TEST(AudioStartUp, NoDeviceOrContextTurnsAudioOff) {
     FakeAlReset();
     FakeAl().deviceOpens = r.device;
     FakeAl().contextCreates = r.context;
-    AudioTestSetOpenAL(FakeAlApi());
+    UseFakeOpenAL(FakeAlApi());
     AudioInit();
     EXPECT_EQ(AudioOpen("a.wav", soundCategorySound, false, 1), -1);
     EXPECT_EQ(AudioGetStatus(1), 3);
     EXPECT_DOUBLE_EQ(AudioVolumeGetApp(), 0.0);
     EXPECT_FALSE(FakeAl().deviceOpen);
     AudioFinal();
-    AudioTestSetOpenAL(nullptr);
+    UseFakeOpenAL(nullptr);
     CoreStop();
     std::string text = FileText(folder.dataFolder() + "results.log");
     EXPECT_NE(text.find(std::string("Error: ") + r.error + "\r\n"), std::string::npos) << text;
@@ -551,7 +551,7 @@ TEST(AudioStartUp, WithoutFilterExtension) {
   CoreStart();
   FakeAlReset();
   FakeAl().efx = false;
-  AudioTestSetOpenAL(FakeAlApi());
+  UseFakeOpenAL(FakeAlApi());
   AudioInit();
   EXPECT_FALSE(AudioTestFilterAvailable());
   wavSpec spec;
@@ -563,7 +563,7 @@ TEST(AudioStartUp, WithoutFilterExtension) {
   EXPECT_EQ(AudioGetStatus(id), 2);
   EXPECT_EQ(FakeAlCallCount("alGenFilters"), 0);
   AudioFinal();
-  AudioTestSetOpenAL(nullptr);
+  UseFakeOpenAL(nullptr);
   CoreStop();
 }
 
