@@ -11,8 +11,7 @@ e2e_root loose
 
 e2e_launch
 e2e_wait_log "initial: 1 APPSCRIPTENTER" 60
-e2e_shot initial
-[[ "$(e2e_brightness initial 1920x1080+0+0)" -gt 10 ]] || e2e_fail "the initial page is black"
+e2e_shot_bright initial 1920x1080+0+0 10 || e2e_fail "the initial page is black"
 e2e_click 640 608
 e2e_wait_log "initial: -4 CONTINUE" 10
 e2e_wait_log "mainmenu: 1 APPSCRIPTENTER" 10
@@ -20,9 +19,8 @@ e2e_wait_log "background: 1 APPSCRIPTENTER" 10
 [[ -f "$SETTINGS_FILE" ]] || e2e_fail "settings.dat was not written when Continue was chosen"
 [[ "$(e2e_setting Configured)" == Yes ]] || e2e_fail "settings.dat says Configured=$(e2e_setting Configured)"
 e2e_move 1100 650
-e2e_shot mainmenu
 # The Options button (480..800 x 300..356) is drawn over the sky.
-[[ "$(e2e_brightness mainmenu 300x40+780+465)" -gt 20 ]] || e2e_fail "no button where Options should be"
+e2e_shot_bright mainmenu 300x40+780+465 20 || e2e_fail "no button where Options should be"
 
 e2e_click 640 544
 e2e_wait_log "mainmenu: -4 QUIT" 10

@@ -10,6 +10,7 @@
 #        e2e_key_instant KEY...                 (each chord's keys in one instant)
 #        e2e_close_window                       (WM_DELETE_WINDOW, as a window manager)
 #        e2e_shot NAME                          (the X server's picture, kept)
+#        e2e_shot_bright NAME CROP MIN [SECONDS] (again until CROP is brighter)
 #        e2e_wait_exit SECONDS                  (sets GAME_STATUS)
 # Every wait is bounded and says what it waited for when it fails. The
 # scenarios need features that are still arriving; e2e_skip ends one with
@@ -245,6 +246,21 @@ e2e_shot() {
 # The mean brightness (0 to 255) of a rectangle of the last screenshot NAME.
 e2e_brightness() {
   convert "$ARTEFACTS/e2e-$1.png" -crop "$2" -colorspace Gray -format '%[fx:int(255*mean)]' info: 2>/dev/null
+}
+
+# Takes screenshot NAME until the rectangle CROP is brighter than MIN, for at
+# most SECONDS (10): on a loaded machine a page can take a few frames to
+# show after its script was entered. False when it never does.
+e2e_shot_bright() {
+  local name=$1 crop=$2 min=$3 seconds=${4:-10} start=$SECONDS
+  while :; do
+    e2e_shot "$name" >/dev/null
+    if (( $(e2e_brightness "$name" "$crop") > min )); then
+      echo "screenshot: $ARTEFACTS/e2e-$name.png"
+      return 0
+    fi
+    (( SECONDS - start < seconds )) || return 1
+  done
 }
 
 e2e_wait_exit() {

@@ -18,8 +18,7 @@ e2e_click 640 328
 e2e_wait_log "mainmenu: -4 OPTIONS" 10
 e2e_wait_log "options: 1 APPSCRIPTENTER" 10
 e2e_move 1000 650
-e2e_shot options
-[[ "$(e2e_brightness options 300x40+1290+930)" -gt 5 ]] || e2e_fail "the options page is not drawn over the background"
+e2e_shot_bright options 300x40+1290+930 5 || e2e_fail "the options page is not drawn over the background"
 
 volumes=yes
 if e2e_builtins_missing; then
@@ -39,13 +38,11 @@ e2e_shot options-volume
 e2e_click 580 210
 e2e_wait_log "options: -4 TOGGLEFULLSCREEN" 10
 sleep 1
-e2e_shot options-fullscreen
-[[ "$(e2e_brightness options-fullscreen 300x40+1290+930)" -gt 5 ]] || e2e_fail "the page is not drawn in full screen"
+e2e_shot_bright options-fullscreen 300x40+1290+930 5 || e2e_fail "the page is not drawn in full screen"
 e2e_alt_enter
 e2e_wait_log "options: 5 APPFULLSCREENTOGGLE" 10
 sleep 1
-e2e_shot options-windowed
-[[ "$(e2e_brightness options-windowed 300x40+1290+930)" -gt 5 ]] || e2e_fail "the page is not drawn after Alt+Enter"
+e2e_shot_bright options-windowed 300x40+1290+930 5 || e2e_fail "the page is not drawn after Alt+Enter"
 
 # Alt and Enter in one instant, as "xdotool key alt+Return" types them (it
 # lets go of Alt before Enter): full screen and back again (the window keeps
@@ -53,13 +50,11 @@ e2e_shot options-windowed
 e2e_key_instant alt+Return
 e2e_wait_log "options: 5 APPFULLSCREENTOGGLE" 10 2
 sleep 1
-e2e_shot options-fullscreen-again
-[[ "$(e2e_brightness options-fullscreen-again 300x40+1290+930)" -gt 5 ]] || e2e_fail "the page is not drawn after alt+Return"
+e2e_shot_bright options-fullscreen-again 300x40+1290+930 5 || e2e_fail "the page is not drawn after alt+Return"
 e2e_key_instant alt+Return
 e2e_wait_log "options: 5 APPFULLSCREENTOGGLE" 10 3
 sleep 1
-e2e_shot options-windowed-again
-[[ "$(e2e_brightness options-windowed-again 300x40+1290+930)" -gt 5 ]] || e2e_fail "the page is not drawn after alt+Return"
+e2e_shot_bright options-windowed-again 300x40+1290+930 5 || e2e_fail "the page is not drawn after alt+Return"
 e2e_log_has "options: 2 ENTER" && e2e_fail "an Alt+Enter reached the page as a plain ENTER"
 
 e2e_click 640 614

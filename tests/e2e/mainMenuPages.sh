@@ -16,8 +16,7 @@ e2e_click 640 472
 e2e_wait_log "mainmenu: -4 CREDITS" 10
 e2e_wait_log "credits: 1 APPSCRIPTENTER" 10
 e2e_move 1200 700
-e2e_shot credits
-[[ "$(e2e_brightness credits 1500x60+210+80)" -gt 5 ]] || e2e_fail "the credits page is black where its heading is"
+e2e_shot_bright credits 1500x60+210+80 5 || e2e_fail "the credits page is black where its heading is"
 e2e_click 640 644
 e2e_wait_log "credits: -4 BACK" 10
 e2e_wait_log "mainmenu: 1 APPSCRIPTENTER" 10 2

@@ -36,8 +36,7 @@ expect_block() {
 
 e2e_launch_unanswered
 e2e_wait_log "initial: 1 APPSCRIPTENTER" 60
-e2e_shot without-boxes-initial
-[[ "$(e2e_brightness without-boxes-initial 1920x1080+0+0)" -gt 10 ]] || e2e_fail "the initial page is black"
+e2e_shot_bright without-boxes-initial 1920x1080+0+0 10 || e2e_fail "the initial page is black"
 [[ -f "$WORK/boxes.log" ]] && e2e_fail "a box was answered from the environment"
 expect_block "$LOGFILE" "could not be shown" "${question[@]}"
 expect_block "$WORK/stderr.txt" "could not be shown" "${question[@]}"
