@@ -34,8 +34,9 @@
 //     getprop LIST.itemText, $+0         #n (n itself), $n, $-n, $+n
 //     byte 2 255                  raw bytes, for damaged code
 //
-// Mnemonics: ret call not jmp jne je jge jl jg jle mov add sub and or mul div
-// mod push pop callapp callsys setprop getprop nop wait fork.
+// Mnemonics and their operands are those of the opcode table
+// (fwkScriptCode.h): ret call not jmp jne je jge jl jg jle mov add sub and or
+// mul div mod push pop callapp callsys setprop getprop nop wait fork.
 #include "vmcAssembler.h"
 
 #include <cctype>
@@ -353,15 +354,28 @@ class assembler {
     return true;
   }
 
-  bool Address(const token& t, std::string& why) {
+  bool Address(const token& t, vmcInstruction& in, std::string& why) {
     if (!t.value.empty() && t.value[0] == '@') {
       int64_t n;
       if (!ParseNumber(t.value.substr(1), n)) return (why = "bad address", false);
-      writer_.code.AddressRaw(static_cast<int32_t>(n));
+      in.rawAddress = true;
+      in.address = static_cast<int32_t>(n);
       return true;
     }
     if (t.type != token::word) return (why = "expected a label", false);
-    writer_.code.Address(t.value);
+    in.label = t.value;
+    return true;
+  }
+
+  // A routine index (CALLAPP: names build the routine table) or a built-in.
+  bool Number(uint8_t opcode, const token& t, vmcInstruction& in, std::string& why) {
+    if (opcode == scriptOpCallApp) {
+      in.number = t.type == token::number ? static_cast<uint16_t>(t.integer) : writer_.RoutineIndex(t.value);
+      return true;
+    }
+    int64_t n = t.type == token::number ? t.integer : VmcSystemRoutineNumber(t.value);
+    if (n < 0 || n > 65535) return (why = "unknown built-in \"" + t.value + "\"", false);
+    in.number = static_cast<uint16_t>(n);
     return true;
   }
 
@@ -385,11 +399,6 @@ class assembler {
     return true;
   }
 
-  static bool Indexed(int32_t type, bool get, uint8_t id) {
-    if (type != scriptObjectList) return false;
-    return get ? (id == 5 || id == 20 || id == 21) : (id == 5 || id == 15 || id == 16);
-  }
-
   bool CodeLine(const std::vector<token>& t, std::string& why) {
     std::string k = t[0].value;
     if (!k.empty() && k.back() == ':' && t[0].type == token::word) {
@@ -400,93 +409,6 @@ class assembler {
     }
     k = UtilUpperCase(k);
     VmcCode& c = writer_.code;
-    auto count = [&](size_t n) {
-      if (t.size() == n + 1) return true;
-      why = k + " takes " + std::to_string(n) + " operand(s)";
-      return false;
-    };
-    struct simple {
-      const char* name;
-      uint8_t op;
-    };
-    static const simple none[] = {{"RET", scriptOpRet}, {"POP", scriptOpPop}, {"NOP", scriptOpNop}, {"WAIT", scriptOpWait}};
-    for (const auto& s : none)
-      if (k == s.name) return count(0) && (c.Op(s.op), true);
-    static const simple address[] = {{"CALL", scriptOpCall}, {"JMP", scriptOpJmp}, {"FORK", scriptOpFork}};
-    for (const auto& s : address)
-      if (k == s.name) {
-        if (!count(1)) return false;
-        c.Op(s.op);
-        return Address(t[1], why);
-      }
-    static const simple jumps[] = {{"JNE", scriptOpJne}, {"JE", scriptOpJe}, {"JGE", scriptOpJge},
-                                   {"JL", scriptOpJl},   {"JG", scriptOpJg}, {"JLE", scriptOpJle}};
-    for (const auto& s : jumps)
-      if (k == s.name) {
-        vmcOperand a, b;
-        if (!count(3) || !Value(t[1], a, why) || !Value(t[2], b, why)) return false;
-        c.Op(static_cast<uint8_t>(s.op | (a.variable ? scriptOperandAVariable : 0) |
-                                  (b.variable ? scriptOperandBVariable : 0)));
-        c.Operand(a);
-        c.Operand(b);
-        return Address(t[3], why);
-      }
-    static const simple arith[] = {{"MOV", scriptOpMov}, {"ADD", scriptOpAdd}, {"SUB", scriptOpSub},
-                                   {"AND", scriptOpAnd}, {"OR", scriptOpOr},   {"MUL", scriptOpMul},
-                                   {"DIV", scriptOpDiv}, {"MOD", scriptOpMod}};
-    for (const auto& s : arith)
-      if (k == s.name) {
-        vmcOperand a, b;
-        if (!count(2) || !Value(t[1], a, why) || !Value(t[2], b, why)) return false;
-        c.Arith(s.op, a, b);
-        return true;
-      }
-    if (k == "NOT") {
-      vmcOperand a;
-      if (!count(1) || !Value(t[1], a, why)) return false;
-      c.Not(a);
-      return true;
-    }
-    if (k == "PUSH") {
-      vmcOperand a;
-      if (!count(1) || !Value(t[1], a, why)) return false;
-      c.Push(a);
-      return true;
-    }
-    if (k == "CALLAPP") {
-      if (!count(1)) return false;
-      if (t[1].type == token::number) c.CallApp(static_cast<uint16_t>(t[1].integer));
-      else c.CallApp(writer_.RoutineIndex(t[1].value));
-      return true;
-    }
-    if (k == "CALLSYS") {
-      if (!count(1)) return false;
-      int64_t n = t[1].type == token::number ? t[1].integer : VmcSystemRoutineNumber(t[1].value);
-      if (n < 0 || n > 65535) return (why = "unknown built-in \"" + t[1].value + "\"", false);
-      c.CallSys(static_cast<uint16_t>(n));
-      return true;
-    }
-    if (k == "SETPROP" || k == "GETPROP") {
-      const bool get = k == "GETPROP";
-      if (t.size() < 2) return (why = k + " needs object.attribute", false);
-      uint16_t object = 0;
-      int32_t type = 0;
-      uint8_t attribute = 0;
-      if (!Property(t[1], get, object, type, attribute, why)) return false;
-      const bool indexed = Indexed(type, get, attribute);
-      const size_t expected = 1 + (indexed ? 1 : 0) + (get ? 0 : 1);
-      if (!count(expected)) return false;
-      vmcIndex index;
-      if (indexed && !Index(t[2], index, why)) return false;
-      if (get) {
-        c.GetProp(object, attribute, indexed ? &index : nullptr);
-        return true;
-      }
-      vmcOperand a;
-      if (!Value(t[indexed ? 3 : 2], a, why)) return false;
-      c.SetProp(object, attribute, indexed ? &index : nullptr, a);
-      return true;
-    }
     if (k == "BYTE") {
       for (size_t i = 1; i < t.size(); ++i) {
         if (t[i].type != token::number || t[i].integer < 0 || t[i].integer > 255) return (why = "bad byte", false);
@@ -494,8 +416,56 @@ class assembler {
       }
       return true;
     }
-    why = "unknown mnemonic \"" + t[0].value + "\"";
-    return false;
+    const int32_t opcode = ScriptOpcodeFind(k.c_str());
+    if (opcode < 0) return (why = "unknown mnemonic \"" + t[0].value + "\"", false);
+    const scriptOpcodeInfo& info = scriptOpcodeTable[opcode];
+    vmcInstruction in;
+    in.opcode = static_cast<uint8_t>(opcode);
+    // A property is read first: whether an index follows depends on it.
+    size_t operands = 0;
+    vmcIndex index;
+    for (scriptOperandShape shape : info.operands) {
+      if (shape == scriptShapeNone) continue;
+      ++operands;
+      if (shape != scriptShapeProperty) continue;
+      const bool get = opcode == scriptOpGetProp;
+      if (t.size() < 2) return (why = k + " needs object.attribute", false);
+      int32_t type = 0;
+      if (!Property(t[1], get, in.object, type, in.attribute, why)) return false;
+      if (VmcAttributeIndexed(type, get, in.attribute)) {
+        in.index = &index;
+        ++operands;
+      }
+    }
+    if (t.size() != operands + 1) {
+      why = k + " takes " + std::to_string(operands) + " operand(s)";
+      return false;
+    }
+    size_t next = 1;
+    for (scriptOperandShape shape : info.operands) {
+      switch (shape) {
+        case scriptShapeNone: continue;
+        case scriptShapeA:
+        case scriptShapeAVariable:
+          if (!Value(t[next], in.a, why)) return false;
+          break;
+        case scriptShapeB:
+          if (!Value(t[next], in.b, why)) return false;
+          break;
+        case scriptShapeAddress:
+          if (!Address(t[next], in, why)) return false;
+          break;
+        case scriptShapeNumber:
+          if (!Number(in.opcode, t[next], in, why)) return false;
+          break;
+        case scriptShapeProperty:
+          if (in.index && !Index(t[++next], index, why)) return false;
+          break;
+      }
+      ++next;
+    }
+    c.Instruction(in);
+    return true;
   }
 
   VmcWriter writer_;

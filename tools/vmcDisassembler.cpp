@@ -280,30 +280,6 @@ class disassembler {
 
   // --- code ---
 
-  struct codeCursor {
-    const std::vector<uint8_t>& code;
-    size_t at;
-    bool U8(uint8_t& v) {
-      if (at >= code.size()) return false;
-      v = code[at++];
-      return true;
-    }
-    bool U16(uint16_t& v) {
-      if (code.size() - at < 2) return false;
-      v = static_cast<uint16_t>(code[at] | (code[at + 1] << 8));
-      at += 2;
-      return true;
-    }
-    bool I32(int32_t& v) {
-      if (code.size() - at < 4) return false;
-      uint32_t u = 0;
-      for (int i = 3; i >= 0; --i) u = (u << 8) | code[at + i];
-      v = static_cast<int32_t>(u);
-      at += 4;
-      return true;
-    }
-  };
-
   static std::string Variable(uint8_t mode, int32_t n) {
     if (mode == scriptVarAboveBase) return "$+" + std::to_string(n);
     if (mode == scriptVarBelowBase) return "$-" + std::to_string(n);
@@ -311,167 +287,85 @@ class disassembler {
     return "$" + std::to_string(mode) + ":" + std::to_string(n);
   }
 
-  bool Operand(codeCursor& c, bool variable, std::string& text) {
-    if (variable) {
-      uint8_t mode;
-      int32_t n;
-      if (!c.U8(mode) || !c.I32(n)) return false;
-      text = Variable(mode, n);
-      return true;
-    }
-    uint8_t type;
-    if (!c.U8(type)) return false;
-    if (type == scriptImmInteger) {
-      int32_t v;
-      if (!c.I32(v)) return false;
-      text = std::to_string(v);
-      return true;
-    }
-    if (type == scriptImmBoolean) {
-      uint8_t v;
-      if (!c.U8(v)) return false;
-      text = v == 0 ? "false" : v == 1 ? "true" : "bool(" + std::to_string(v) + ")";
-      return true;
-    }
-    if (type != scriptImmString) return false;
-    size_t length;
-    if (version_ < 9) {
-      uint8_t l;
-      if (!c.U8(l)) return false;
-      length = l;
-    } else {
-      uint16_t l;
-      if (!c.U16(l)) return false;
-      length = l;
-    }
-    if (c.code.size() - c.at < length) return false;
-    text = Quote(std::string(c.code.begin() + static_cast<std::ptrdiff_t>(c.at),
-                             c.code.begin() + static_cast<std::ptrdiff_t>(c.at + length)));
-    c.at += length;
-    return true;
+  std::string Operand(const scriptOperand& o) const {
+    if (o.variable) return Variable(o.mode, o.n);
+    if (o.type == scriptImmInteger) return std::to_string(o.n);
+    if (o.type == scriptImmBoolean)
+      return o.boolean == 0 ? "false" : o.boolean == 1 ? "true" : "bool(" + std::to_string(o.boolean) + ")";
+    return Quote(std::string(reinterpret_cast<const char*>(code_.data()) + o.textAt, static_cast<size_t>(o.textLength)));
   }
 
-  bool Address(codeCursor& c, decoded& d, std::string& text) {
-    int32_t a;
-    if (!c.I32(a)) return false;
+  std::string Address(int32_t a, decoded& d) {
     d.targets.push_back(a);
-    text = "\x01" + std::to_string(a);  // resolved to a label or @n later
-    return true;
+    return "\x01" + std::to_string(a);  // resolved to a label or @n later
   }
 
-  // One instruction at c.at; false when it does not decode.
-  bool One(codeCursor& c, decoded& d) {
-    uint8_t byte;
-    if (!c.U8(byte)) return false;
-    const uint8_t op = byte & scriptOpcodeMask;
-    const bool aVar = (byte & scriptOperandAVariable) != 0, bVar = (byte & scriptOperandBVariable) != 0;
-    auto plain = [&](const char* name) {
-      if (byte != op) return false;  // variable bits on an opcode without operands
-      d.text = name;
-      return true;
+  // A routine name the assembler would give this index back for.
+  bool RoutineNamed(uint16_t n) const {
+    if (n >= routines_.size()) return false;
+    for (size_t i = 0; i < n; ++i)
+      if (routines_[i] == routines_[n]) return false;  // the assembler would give the first
+    return PlainName(routines_[n]) && !std::isdigit(static_cast<unsigned char>(routines_[n][0]));
+  }
+
+  // One instruction at c.pc, decoded by the opcode table; false when it does
+  // not decode or the syntax cannot write it back as it is.
+  bool One(const scriptCodeCursor& c, decoded& d, int32_t& next) {
+    scriptInstruction in;
+    auto indexed = [&](uint16_t object, uint8_t attribute) {
+      if (object >= objects_.size()) return -1;
+      return VmcAttributeIndexed(objects_[object].first, in.opcode == scriptOpGetProp, attribute) ? 1 : 0;
     };
-    std::string a, b, t;
-    switch (op) {
-      case scriptOpRet: return plain("ret");
-      case scriptOpPop: return plain("pop");
-      case scriptOpNop: return plain("nop");
-      case scriptOpWait: return plain("wait");
-      case scriptOpCall:
-      case scriptOpJmp:
-      case scriptOpFork:
-        if (byte != op || !Address(c, d, t)) return false;
-        d.text = std::string(op == scriptOpCall ? "call " : op == scriptOpJmp ? "jmp " : "fork ") + t;
-        return true;
-      case scriptOpNot:
-        if (!aVar || bVar || !Operand(c, true, a)) return false;
-        d.text = "not " + a;
-        return true;
-      case scriptOpPush:
-        if (bVar || !Operand(c, aVar, a)) return false;
-        d.text = "push " + a;
-        return true;
-      case scriptOpJne:
-      case scriptOpJe:
-      case scriptOpJge:
-      case scriptOpJl:
-      case scriptOpJg:
-      case scriptOpJle: {
-        static const char* const names[] = {"jne", "je", "jge", "jl", "jg", "jle"};
-        if (!Operand(c, aVar, a) || !Operand(c, bVar, b) || !Address(c, d, t)) return false;
-        d.text = std::string(names[op - scriptOpJne]) + " " + a + ", " + b + ", " + t;
-        return true;
-      }
-      case scriptOpMov:
-      case scriptOpAdd:
-      case scriptOpSub:
-      case scriptOpAnd:
-      case scriptOpOr:
-      case scriptOpMul:
-      case scriptOpDiv:
-      case scriptOpMod: {
-        static const char* const names[] = {"mov", "add", "sub", "and", "or", "mul", "div", "mod"};
-        if (!Operand(c, aVar, a) || !Operand(c, bVar, b)) return false;
-        d.text = std::string(names[op - scriptOpMov]) + " " + a + ", " + b;
-        return true;
-      }
-      case scriptOpCallApp: {
-        uint16_t n;
-        if (byte != op || !c.U16(n)) return false;
-        bool named = n < routines_.size();
-        for (size_t i = 0; named && i < n; ++i)
-          if (routines_[i] == routines_[n]) named = false;  // the assembler would give the first
-        if (named && (!PlainName(routines_[n]) || std::isdigit(static_cast<unsigned char>(routines_[n][0]))))
-          named = false;
-        if (!named && n < routines_.size()) return false;
-        d.text = "callapp " + (named ? routines_[n] : std::to_string(n));
-        return true;
-      }
-      case scriptOpCallSys: {
-        uint16_t n;
-        if (byte != op || !c.U16(n)) return false;
-        std::string name = VmcSystemRoutineName(n);
-        d.text = "callsys " + (name.empty() ? std::to_string(n) : name);
-        return true;
-      }
-      case scriptOpSetProp:
-      case scriptOpGetProp: {
-        const bool get = op == scriptOpGetProp;
-        uint16_t object;
-        uint8_t attribute;
-        if ((get && byte != op) || bVar || !c.U16(object) || !c.U8(attribute)) return false;
-        if (object >= objects_.size()) return false;
-        const auto& [type, name] = objects_[object];
-        if (!PlainName(name)) return false;
-        for (size_t i = 0; i < object; ++i)
-          if (UtilSameText(objects_[i].second, name)) return false;
-        std::string attr = VmcAttributeName(type, get, attribute);
-        if (attr.empty()) attr = std::to_string(attribute);
-        d.text = std::string(get ? "getprop " : "setprop ") + name + "." + attr;
-        const bool indexed = type == scriptObjectList &&
-                             (get ? (attribute == 5 || attribute == 20 || attribute == 21)
-                                  : (attribute == 5 || attribute == 15 || attribute == 16));
-        if (indexed) {
-          uint8_t mode;
-          int32_t n;
-          if (!c.U8(mode) || !c.I32(n)) return false;
-          d.text += ", " + (mode == scriptIndexImmediate ? "#" + std::to_string(n) : Variable(mode, n));
+    if (!ScriptInstructionDecode(c, version_, indexed, in)) return false;
+    const scriptOpcodeInfo& info = scriptOpcodeTable[in.opcode];
+    // Variable bits on operands the opcode does not have.
+    if ((in.byte & ~scriptOpcodeMask & ~ScriptOpcodeVariableBits(info)) != 0) return false;
+    std::vector<std::string> operands;
+    for (scriptOperandShape shape : info.operands) {
+      switch (shape) {
+        case scriptShapeNone: break;
+        case scriptShapeA:
+        case scriptShapeAVariable: operands.push_back(Operand(in.a)); break;
+        case scriptShapeB: operands.push_back(Operand(in.b)); break;
+        case scriptShapeAddress: operands.push_back(Address(in.address, d)); break;
+        case scriptShapeNumber:
+          if (in.opcode == scriptOpCallApp) {
+            const bool named = RoutineNamed(in.number);
+            if (!named && in.number < routines_.size()) return false;
+            operands.push_back(named ? routines_[in.number] : std::to_string(in.number));
+          } else {
+            const std::string name = VmcSystemRoutineName(in.number);
+            operands.push_back(name.empty() ? std::to_string(in.number) : name);
+          }
+          break;
+        case scriptShapeProperty: {
+          const auto& [type, name] = objects_[in.number];
+          if (!PlainName(name)) return false;
+          for (size_t i = 0; i < in.number; ++i)
+            if (UtilSameText(objects_[i].second, name)) return false;
+          std::string attr = VmcAttributeName(type, in.opcode == scriptOpGetProp, in.attribute);
+          if (attr.empty()) attr = std::to_string(in.attribute);
+          operands.push_back(name + "." + attr);
+          if (in.indexed)
+            operands.push_back(in.indexMode == scriptIndexImmediate ? "#" + std::to_string(in.index)
+                                                                     : Variable(in.indexMode, in.index));
+          break;
         }
-        if (!get) {
-          if (!Operand(c, aVar, a)) return false;
-          d.text += ", " + a;
-        }
-        return true;
       }
-      default: return false;
     }
+    d.text = info.mnemonic;
+    for (size_t i = 0; i < operands.size(); ++i) d.text += (i == 0 ? " " : ", ") + operands[i];
+    next = in.next;
+    return true;
   }
 
   void Decode() {
     size_t at = 0;
     while (at < code_.size()) {
-      codeCursor c{code_, at};
+      const scriptCodeCursor c{code_.data(), static_cast<int32_t>(code_.size()), static_cast<int32_t>(at)};
       decoded d;
-      if (!One(c, d)) {
+      int32_t next = 0;
+      if (!One(c, d, next)) {
         // One byte that does not start an instruction.
         instructions_[static_cast<int32_t>(at)] = decoded();
         ++at;
@@ -479,7 +373,7 @@ class disassembler {
       }
       starts_.insert(static_cast<int32_t>(at));
       instructions_[static_cast<int32_t>(at)] = d;
-      at = c.at;
+      at = static_cast<size_t>(next);
     }
     // Join runs of undecodable bytes into one "byte" line.
     for (auto it = instructions_.begin(); it != instructions_.end();) {

@@ -388,68 +388,95 @@ void VmcCode::Address(const std::string& label) {
   I32(0);
 }
 
+void VmcCode::Instruction(const vmcInstruction& in) {
+  const scriptOpcodeInfo& info = scriptOpcodeTable[in.opcode & scriptOpcodeMask];
+  uint8_t byte = in.opcode;
+  for (scriptOperandShape shape : info.operands) {
+    if ((shape == scriptShapeA || shape == scriptShapeAVariable) && in.a.variable) byte |= scriptOperandAVariable;
+    if (shape == scriptShapeB && in.b.variable) byte |= scriptOperandBVariable;
+  }
+  Byte(byte);
+  for (scriptOperandShape shape : info.operands) {
+    switch (shape) {
+      case scriptShapeNone: break;
+      case scriptShapeA:
+      case scriptShapeAVariable: Operand(in.a); break;
+      case scriptShapeB: Operand(in.b); break;
+      case scriptShapeAddress:
+        if (in.rawAddress) I32(in.address);
+        else Address(in.label);
+        break;
+      case scriptShapeNumber: U16(in.number); break;
+      case scriptShapeProperty:
+        U16(in.object);
+        Byte(in.attribute);
+        if (in.index) Index(*in.index);
+        break;
+    }
+  }
+}
+
 namespace {
-uint8_t Flags(uint8_t opcode, const vmcOperand* a, const vmcOperand* b) {
-  return static_cast<uint8_t>(opcode | (a && a->variable ? scriptOperandAVariable : 0) |
-                              (b && b->variable ? scriptOperandBVariable : 0));
+vmcInstruction Instr(uint8_t opcode) {
+  vmcInstruction in;
+  in.opcode = opcode;
+  return in;
+}
+vmcInstruction Jumping(uint8_t opcode, const std::string& label) {
+  vmcInstruction in = Instr(opcode);
+  in.label = label;
+  return in;
+}
+vmcInstruction Valued(uint8_t opcode, const vmcOperand& a) {
+  vmcInstruction in = Instr(opcode);
+  in.a = a;
+  return in;
+}
+vmcInstruction Numbered(uint8_t opcode, uint16_t number) {
+  vmcInstruction in = Instr(opcode);
+  in.number = number;
+  return in;
+}
+vmcInstruction Property(uint8_t opcode, uint16_t object, uint8_t attribute, const vmcIndex* index) {
+  vmcInstruction in = Instr(opcode);
+  in.object = object;
+  in.attribute = attribute;
+  in.index = index;
+  return in;
 }
 }  // namespace
 
-void VmcCode::Call(const std::string& label) {
-  Op(scriptOpCall);
-  Address(label);
-}
-void VmcCode::Not(const vmcOperand& a) {
-  Op(Flags(scriptOpNot, &a, nullptr));
-  Operand(a);
-}
-void VmcCode::Jmp(const std::string& label) {
-  Op(scriptOpJmp);
-  Address(label);
-}
+void VmcCode::Call(const std::string& label) { Instruction(Jumping(scriptOpCall, label)); }
+void VmcCode::Not(const vmcOperand& a) { Instruction(Valued(scriptOpNot, a)); }
+void VmcCode::Jmp(const std::string& label) { Instruction(Jumping(scriptOpJmp, label)); }
 void VmcCode::Jump(uint8_t opcode, const vmcOperand& a, const vmcOperand& b, const std::string& label) {
-  Op(Flags(opcode, &a, &b));
-  Operand(a);
-  Operand(b);
-  Address(label);
+  vmcInstruction in = Jumping(opcode, label);
+  in.a = a;
+  in.b = b;
+  Instruction(in);
 }
 void VmcCode::Arith(uint8_t opcode, const vmcOperand& a, const vmcOperand& b) {
-  Op(Flags(opcode, &a, &b));
-  Operand(a);
-  Operand(b);
+  vmcInstruction in = Valued(opcode, a);
+  in.b = b;
+  Instruction(in);
 }
-void VmcCode::Push(const vmcOperand& a) {
-  Op(Flags(scriptOpPush, &a, nullptr));
-  Operand(a);
-}
-void VmcCode::CallApp(uint16_t routine) {
-  Op(scriptOpCallApp);
-  U16(routine);
-}
-void VmcCode::CallSys(uint16_t number) {
-  Op(scriptOpCallSys);
-  U16(number);
-}
+void VmcCode::Push(const vmcOperand& a) { Instruction(Valued(scriptOpPush, a)); }
+void VmcCode::CallApp(uint16_t routine) { Instruction(Numbered(scriptOpCallApp, routine)); }
+void VmcCode::CallSys(uint16_t number) { Instruction(Numbered(scriptOpCallSys, number)); }
 void VmcCode::SetProp(uint16_t object, uint8_t attribute, const vmcIndex* index, const vmcOperand& a) {
-  Op(Flags(scriptOpSetProp, &a, nullptr));
-  U16(object);
-  Byte(attribute);
-  if (index) Index(*index);
-  Operand(a);
+  vmcInstruction in = Property(scriptOpSetProp, object, attribute, index);
+  in.a = a;
+  Instruction(in);
 }
 void VmcCode::GetProp(uint16_t object, uint8_t attribute, const vmcIndex* index) {
-  Op(scriptOpGetProp);
-  U16(object);
-  Byte(attribute);
-  if (index) Index(*index);
+  Instruction(Property(scriptOpGetProp, object, attribute, index));
 }
-void VmcCode::Fork(const std::string& label) {
-  Op(scriptOpFork);
-  Address(label);
-}
+void VmcCode::Fork(const std::string& label) { Instruction(Jumping(scriptOpFork, label)); }
 void VmcCode::ForkRaw(int32_t address) {
-  Op(scriptOpFork);
-  I32(address);
+  vmcInstruction in = Instr(scriptOpFork);
+  in.rawAddress = true;
+  in.address = address;
+  Instruction(in);
 }
 
 bool VmcCode::Finish(std::string& error) {
@@ -547,6 +574,11 @@ std::string VmcAttributeName(int32_t type, bool get, int32_t id) {
   if (type < 0 || type >= scriptObjectTypeCount || id < 0) return "";
   std::vector<std::string> words = Words(get ? attributes[type].get : attributes[type].set);
   return static_cast<size_t>(id) < words.size() && words[id] != "-" ? words[id] : "";
+}
+
+bool VmcAttributeIndexed(int32_t type, bool get, int32_t id) {
+  if (type != scriptObjectList) return false;
+  return get ? (id == 5 || id == 20 || id == 21) : (id == 5 || id == 15 || id == 16);
 }
 
 int32_t VmcSystemRoutineNumber(const std::string& name) {

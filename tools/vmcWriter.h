@@ -104,6 +104,24 @@ struct vmcIndex {
   int32_t n = 0;
 };
 
+// One instruction, its fields filled as the opcode's shapes in
+// scriptOpcodeTable ask: a and b for the value shapes, label (or address
+// with rawAddress) for an address, number for a routine or built-in,
+// object, attribute and index (none when the attribute is not indexed) for a
+// property.
+struct vmcInstruction {
+  uint8_t opcode = 0;
+  vmcOperand a;
+  vmcOperand b;
+  std::string label;
+  bool rawAddress = false;
+  int32_t address = 0;
+  uint16_t number = 0;
+  uint16_t object = 0;
+  uint8_t attribute = 0;
+  const vmcIndex* index = nullptr;
+};
+
 class VmcCode {
  public:
   explicit VmcCode(int32_t version = scriptVersionSupported) : version_(version) {}
@@ -124,7 +142,9 @@ class VmcCode {
   void Address(const std::string& label);  // fixed up in Finish
   void AddressRaw(int32_t address) { I32(address); }
 
-  // Whole instructions. The variable bits of the opcode byte follow the operands.
+  // Whole instructions, written by the opcode's shapes. The variable bits of
+  // the opcode byte follow the value operands it has.
+  void Instruction(const vmcInstruction& in);
   void Op(uint8_t opcode) { Byte(opcode); }
   void Ret() { Op(scriptOpRet); }
   void Call(const std::string& label);
@@ -197,6 +217,8 @@ class VmcWriter {
 // -1 when the class has no attribute of that name.
 int32_t VmcAttributeId(int32_t type, bool get, const std::string& name);
 std::string VmcAttributeName(int32_t type, bool get, int32_t id);
+// Whether the attribute takes an index operand.
+bool VmcAttributeIndexed(int32_t type, bool get, int32_t id);
 // Built-in routine names by number ("SysRandom" ...), -1 when unknown.
 int32_t VmcSystemRoutineNumber(const std::string& name);
 std::string VmcSystemRoutineName(int32_t number);

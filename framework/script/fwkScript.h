@@ -19,7 +19,8 @@
 // long load keeps music playing and the window answering; it must not load
 // scripts itself.
 //
-// Interpreter (fwkScriptVM.cpp). Values are typed (fwkScriptParameter.h);
+// Interpreter (fwkScriptVM.cpp), over the instruction set of
+// fwkScriptCode.h. Values are typed (fwkScriptParameter.h);
 // operands address the thread's stack relative to its frame base. Any fault
 // (bad operand, index, address, opcode, routine result) ends the thread
 // silently. WAIT suspends a thread with its PC and run state; FORK clones the
@@ -56,6 +57,7 @@
 #include <string>
 #include <vector>
 
+#include "fwkScriptCode.h"
 #include "fwkScriptObjects.h"
 #include "fwkScriptParameter.h"
 
@@ -66,49 +68,6 @@ using threadID = int32_t;
 constexpr int32_t scriptVersionSupported = 29;
 // Built-in routines are numbered 0 to this.
 constexpr int32_t scriptSystemRoutineLast = 52;
-
-// Opcodes: bits 0 to 5 of the opcode byte; bit 6 marks operand A as a
-// variable reference, bit 7 operand B.
-enum scriptOpcode : uint8_t {
-  scriptOpRet = 0,       // none          return, or end the thread at the top level
-  scriptOpCall = 1,      // addr          push {next, base}; base := stack length
-  scriptOpNot = 5,       // A(var)        complement / negation / "TRUE" "FALSE"
-  scriptOpJmp = 10,      // addr
-  scriptOpJne = 11,      // A B addr      compare in A's type, B converted
-  scriptOpJe = 12,
-  scriptOpJge = 13,
-  scriptOpJl = 14,
-  scriptOpJg = 15,
-  scriptOpJle = 16,
-  scriptOpMov = 17,      // A B(var)      B := A (converted to B's type)
-  scriptOpAdd = 18,      // A B(var)      B := B op A, keeping B's type
-  scriptOpSub = 19,
-  scriptOpAnd = 20,
-  scriptOpOr = 21,
-  scriptOpMul = 22,
-  scriptOpDiv = 23,
-  scriptOpMod = 24,
-  scriptOpPush = 25,     // A             push a copy of A
-  scriptOpPop = 26,      // none          drop the top; empty stack faults
-  scriptOpCallApp = 31,  // u16 routine   native routine by name
-  scriptOpCallSys = 32,  // u16 number    built-in routine 0 to 52
-  scriptOpSetProp = 33,  // u16 obj, u8 attr, [index], A
-  scriptOpGetProp = 34,  // u16 obj, u8 attr, [index]  pushes the attribute
-  scriptOpNop = 35,
-  scriptOpWait = 36,     // suspend until resumed
-  scriptOpFork = 37,     // addr          new waiting thread continues after FORK
-};
-constexpr uint8_t scriptOpcodeMask = 0x3F;
-constexpr uint8_t scriptOperandAVariable = 0x40;
-constexpr uint8_t scriptOperandBVariable = 0x80;
-// Immediate operand type bytes.
-enum scriptImmediateType : uint8_t { scriptImmInteger = 0, scriptImmBoolean = 1, scriptImmString = 2 };
-// Variable reference modes: absolute n (any other mode), base - n, base + n.
-enum scriptVariableMode : uint8_t { scriptVarAbsolute = 0, scriptVarBelowBase = 1, scriptVarAboveBase = 2 };
-// Index operand modes.
-enum scriptIndexMode : uint8_t {
-  scriptIndexStack = 0, scriptIndexBelowBase = 1, scriptIndexAboveBase = 2, scriptIndexImmediate = 3
-};
 
 // --- module ------------------------------------------------------------------
 

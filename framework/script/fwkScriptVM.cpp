@@ -2,9 +2,10 @@
 //
 // One loop (ThreadExecute) decodes and executes instructions until the thread
 // ends, waits or faults; it holds the dispatch and nothing else, one case per
-// opcode. Decoding reads through a bounds-checked cursor over the code: every
-// field is checked against the bytes left before it is read. An operand is
-// fetched as a pointer: to its stack entry for a variable, or to one of two
+// opcode. Each case decodes its operands with the one decoder of
+// fwkScriptCode.h, the shapes taken from the opcode table at compile time,
+// into a record on the stack; the decoder's cursor checks every field against
+// the bytes left before it is read. An operand is then fetched as a pointer: to its stack entry for a variable, or to one of two
 // scratch values that the loop owns and refills for an immediate, so that
 // decoding allocates nothing (a string immediate reuses the scratch text's
 // storage). Integer operands of integer entries, the common case, take a
@@ -21,9 +22,6 @@
 // FORK adds a thread, so the loop takes its thread's address again after it.
 // The code, its size and the format version are taken again after a call out
 // too (a routine may read a file into the script).
-#include <bit>
-#include <cstring>
-
 #include "fwkScriptInternal.h"
 #include "fwkState.h"
 #include "fwkUtilities.h"
@@ -32,40 +30,22 @@ namespace {
 
 // The decoding helpers are inlined into the loop so that the cursor stays in
 // registers; a routine that is not inlined gets a copy of the cursor.
-#define SCRIPT_VM_INLINE inline __attribute__((always_inline))
+#define SCRIPT_VM_INLINE SCRIPT_CODE_INLINE
 
-// Bounds-checked reading of the code.
-struct codeCursor {
-  const uint8_t* code;
-  int32_t size;
-  int32_t pc;
+using codeCursor = scriptCodeCursor;
 
-  SCRIPT_VM_INLINE bool U8(uint8_t& v) {
-    if (pc < 0 || pc >= size) return false;
-    v = code[pc++];
-    return true;
-  }
-  SCRIPT_VM_INLINE bool U16(uint16_t& v) {
-    if (pc < 0 || size - pc < 2) return false;
-    v = static_cast<uint16_t>(code[pc] | (code[pc + 1] << 8));
-    pc += 2;
-    return true;
-  }
-  SCRIPT_VM_INLINE bool I32(int32_t& v) {
-    if (pc < 0 || size - pc < 4) return false;
-    v = I32At(pc);
-    pc += 4;
-    return true;
-  }
-  // Little-endian i32 at an offset the caller has checked: one load.
-  SCRIPT_VM_INLINE int32_t I32At(int32_t at) const {
-    uint32_t u;
-    std::memcpy(&u, code + at, sizeof u);
-    if constexpr (std::endian::native == std::endian::big) u = __builtin_bswap32(u);
-    return static_cast<int32_t>(u);
-  }
-  SCRIPT_VM_INLINE bool Address(int32_t& v) { return I32(v) && v >= 0 && v < size; }
+// The operands of the opcodes other than SETPROP and GETPROP have no property.
+struct noProperty {
+  SCRIPT_VM_INLINE int operator()(uint16_t, uint8_t) const { return -1; }
 };
+
+// Decodes the operands of Op after its opcode byte; false on a fault.
+template <uint8_t Op, class Indexed = noProperty>
+SCRIPT_VM_INLINE bool Decode(codeCursor& c, uint8_t byte, int32_t version, scriptInstruction& in,
+                             Indexed&& indexed = Indexed()) {
+  in.byte = byte;
+  return ScriptOperandsRead<Op>(c, version, indexed, in);
+}
 
 SCRIPT_VM_INLINE bool StackIndex(const scriptThread& t, uint8_t mode, int32_t n, int32_t& index) {
   int64_t i = n;
@@ -76,13 +56,8 @@ SCRIPT_VM_INLINE bool StackIndex(const scriptThread& t, uint8_t mode, int32_t n,
   return true;
 }
 
-// A variable: mode byte and i32, five bytes checked at once.
-SCRIPT_VM_INLINE bool ReadVariable(codeCursor& c, const scriptThread& t, int32_t& index) {
-  if (c.pc < 0 || c.size - c.pc < 5) return false;
-  const uint8_t mode = c.code[c.pc];
-  const int32_t n = c.I32At(c.pc + 1);
-  c.pc += 5;
-  return StackIndex(t, mode, n, index);
+SCRIPT_VM_INLINE bool VariableIndex(const scriptOperand& o, const scriptThread& t, int32_t& index) {
+  return StackIndex(t, o.mode, o.n, index);
 }
 
 // Copies a value field by field, leaving the text alone when both are empty
@@ -95,86 +70,64 @@ SCRIPT_VM_INLINE void CopyValue(scriptValue& to, const scriptValue& from) {
 }
 
 // Immediates other than integers: booleans (0 or 1, anything else faults) and
-// strings (u8 length before version 9, u16 from 9). The scratch ends as a
-// fresh value of that kind would be.
-bool ReadOtherImmediate(codeCursor& c, uint8_t type, int32_t version, scriptValue& scratch) {
-  if (type == scriptImmBoolean) {
-    uint8_t v;
-    if (!c.U8(v) || v > 1) return false;
+// strings. The scratch ends as a fresh value of that kind would be.
+const scriptValue* OtherImmediate(const scriptOperand& o, const uint8_t* code, scriptValue& scratch) {
+  if (o.type == scriptImmBoolean) {
+    if (o.boolean > 1) return nullptr;
     scratch.type = scriptValueBoolean;
     scratch.integer = 0;
-    scratch.boolean = v;
+    scratch.boolean = o.boolean;
     scratch.text.clear();
-    return true;
+    return &scratch;
   }
-  if (type != scriptImmString) return false;
-  int32_t length;
-  if (version < 9) {
-    uint8_t l;
-    if (!c.U8(l)) return false;
-    length = l;
-  } else {
-    uint16_t l;
-    if (!c.U16(l)) return false;
-    length = l;
-  }
-  if (c.size - c.pc < length) return false;
   scratch.type = scriptValueString;
   scratch.integer = 0;
   scratch.boolean = 0;
-  scratch.text.assign(reinterpret_cast<const char*>(c.code + c.pc), static_cast<size_t>(length));
-  c.pc += length;
-  return true;
+  scratch.text.assign(reinterpret_cast<const char*>(code + o.textAt), static_cast<size_t>(o.textLength));
+  return &scratch;
 }
 
-// The value of an operand: its stack entry, or the immediate decoded into
-// scratch. None on a fault.
-SCRIPT_VM_INLINE const scriptValue* Fetch(codeCursor& c, bool isVariable, const scriptThread& t,
-                                          int32_t version, scriptValue& scratch) {
-  if (isVariable) {
+// The value of a decoded operand: its stack entry, or the immediate decoded
+// into scratch. None on a fault.
+SCRIPT_VM_INLINE const scriptValue* Value(const scriptOperand& o, const scriptThread& t, const uint8_t* code,
+                                          scriptValue& scratch) {
+  if (o.variable) {
     int32_t index;
-    if (!ReadVariable(c, t, index)) return nullptr;
+    if (!VariableIndex(o, t, index)) return nullptr;
     return &t.stack[index];
   }
-  uint8_t type;
-  if (!c.U8(type)) return nullptr;
-  if (type == scriptImmInteger) {
-    int32_t v;
-    if (!c.I32(v)) return nullptr;
+  if (o.type == scriptImmInteger) {
     scratch.type = scriptValueInteger;
-    scratch.integer = v;
+    scratch.integer = o.n;
     scratch.boolean = 0;
     if (!scratch.text.empty()) scratch.text.clear();
     return &scratch;
   }
-  codeCursor rest = c;
-  if (!ReadOtherImmediate(rest, type, version, scratch)) return nullptr;
-  c = rest;
-  return &scratch;
+  return OtherImmediate(o, code, scratch);
 }
 
-// Index operand of an indexed attribute.
-bool ReadIndex(codeCursor& c, const scriptThread& t, int32_t& result) {
-  uint8_t mode;
-  int32_t n;
-  if (!c.U8(mode) || !c.I32(n)) return false;
+// The index of an indexed attribute.
+bool IndexValue(const scriptInstruction& in, const scriptThread& t, int32_t& result) {
   int32_t index;
-  switch (mode) {
+  switch (in.indexMode) {
     case scriptIndexStack:
-      if (!StackIndex(t, scriptVarAbsolute, n, index)) return false;
+      if (!StackIndex(t, scriptVarAbsolute, in.index, index)) return false;
       break;
     case scriptIndexBelowBase:
-      if (!StackIndex(t, scriptVarBelowBase, n, index)) return false;
+      if (!StackIndex(t, scriptVarBelowBase, in.index, index)) return false;
       break;
     case scriptIndexAboveBase:
-      if (!StackIndex(t, scriptVarAboveBase, n, index)) return false;
+      if (!StackIndex(t, scriptVarAboveBase, in.index, index)) return false;
       break;
-    case scriptIndexImmediate: result = n; return true;
+    case scriptIndexImmediate: result = in.index; return true;
     default: return false;
   }
   result = ScriptValueToInteger(t.stack[index]);
   return true;
 }
+
+// A jump target inside the code.
+SCRIPT_VM_INLINE bool InCode(const codeCursor& c, int32_t address) { return address >= 0 && address < c.size; }
 
 int32_t Wrap(uint32_t v) { return static_cast<int32_t>(v); }
 
@@ -295,18 +248,19 @@ SCRIPT_VM_INLINE bool JumpTaken(int c) {
 // A conditional jump: the next PC, -1 on a fault.
 template <uint8_t Op>
 SCRIPT_VM_INLINE int32_t ConditionalJump(codeCursor& c, uint8_t byte, const scriptThread& t, int32_t version,
-                               scriptValue& scratchA, scriptValue& scratchB) {
-  const scriptValue* a = Fetch(c, (byte & scriptOperandAVariable) != 0, t, version, scratchA);
+                                         scriptValue& scratchA, scriptValue& scratchB) {
+  scriptInstruction in;
+  if (!Decode<Op>(c, byte, version, in)) return -1;
+  const scriptValue* a = Value(in.a, t, c.code, scratchA);
   if (!a) return -1;
-  const scriptValue* b = Fetch(c, (byte & scriptOperandBVariable) != 0, t, version, scratchB);
-  int32_t address;
-  if (!b || !c.Address(address)) return -1;
+  const scriptValue* b = Value(in.b, t, c.code, scratchB);
+  if (!b || !InCode(c, in.address)) return -1;
   int order;
   if (a->type == scriptValueInteger && b->type == scriptValueInteger)
     order = (a->integer > b->integer) - (a->integer < b->integer);
   else
     order = Compare(*a, *b);
-  return JumpTaken<Op>(order) ? address : c.pc;
+  return JumpTaken<Op>(order) ? in.address : c.pc;
 }
 
 // MOV: B takes A converted to B's type; the same type copies.
@@ -339,10 +293,11 @@ void Combine(uint8_t op, scriptValue& b, const scriptValue& a) {
 // MOV to MOD: A, then B, which must be a variable. The next PC, -1 on a fault.
 template <uint8_t Op>
 SCRIPT_VM_INLINE int32_t Arithmetic(codeCursor& c, uint8_t byte, scriptThread& t, int32_t version, scriptValue& scratch) {
-  if (!(byte & scriptOperandBVariable)) return -1;
-  const scriptValue* a = Fetch(c, (byte & scriptOperandAVariable) != 0, t, version, scratch);
+  scriptInstruction in;
+  if (!Decode<Op>(c, byte, version, in) || !in.b.variable) return -1;
+  const scriptValue* a = Value(in.a, t, c.code, scratch);
   int32_t bi;
-  if (!a || !ReadVariable(c, t, bi)) return -1;
+  if (!a || !VariableIndex(in.b, t, bi)) return -1;
   scriptValue& b = t.stack[bi];
   if (b.type == scriptValueInteger && a->type == scriptValueInteger) {
     b.integer = Op == scriptOpMov ? a->integer : IntegerOp(Op, b.integer, a->integer);
@@ -393,16 +348,17 @@ void ThreadExecute(script& s, int32_t threadPosition, int32_t pc, scriptRunData 
         }
         break;
       case scriptOpCall: {
-        int32_t address;
-        if (!c.Address(address)) break;
+        scriptInstruction in;
+        if (!Decode<scriptOpCall>(c, byte, version, in) || !InCode(c, in.address)) break;
         run.jumpList.push_back({c.pc, t->frameBase});
         t->frameBase = static_cast<int32_t>(t->stack.size());
-        pc = address;
+        pc = in.address;
         break;
       }
       case scriptOpNot: {
+        scriptInstruction in;
         int32_t index;
-        if (!(byte & scriptOperandAVariable) || !ReadVariable(c, *t, index)) break;
+        if (!Decode<scriptOpNot>(c, byte, version, in) || !VariableIndex(in.a, *t, index)) break;
         scriptValue& a = t->stack[index];
         if (a.type == scriptValueInteger) a.integer = Wrap(~static_cast<uint32_t>(a.integer));
         else if (a.type == scriptValueBoolean) a.boolean = a.boolean ? 0 : 1;
@@ -411,8 +367,8 @@ void ThreadExecute(script& s, int32_t threadPosition, int32_t pc, scriptRunData 
         break;
       }
       case scriptOpJmp: {
-        int32_t address;
-        if (c.Address(address)) pc = address;
+        scriptInstruction in;
+        if (Decode<scriptOpJmp>(c, byte, version, in) && InCode(c, in.address)) pc = in.address;
         break;
       }
       case scriptOpJne: pc = ConditionalJump<scriptOpJne>(c, byte, *t, version, scratchA, scratchB); break;
@@ -430,7 +386,9 @@ void ThreadExecute(script& s, int32_t threadPosition, int32_t pc, scriptRunData 
       case scriptOpDiv: pc = Arithmetic<scriptOpDiv>(c, byte, *t, version, scratchA); break;
       case scriptOpMod: pc = Arithmetic<scriptOpMod>(c, byte, *t, version, scratchA); break;
       case scriptOpPush: {
-        const scriptValue* a = Fetch(c, (byte & scriptOperandAVariable) != 0, *t, version, scratchA);
+        scriptInstruction in;
+        if (!Decode<scriptOpPush>(c, byte, version, in)) break;
+        const scriptValue* a = Value(in.a, *t, code, scratchA);
         if (!a) break;
         // Copy first: the entry may move when the stack grows.
         scriptValue copy;
@@ -446,8 +404,11 @@ void ThreadExecute(script& s, int32_t threadPosition, int32_t pc, scriptRunData 
         break;
       case scriptOpCallApp:
       case scriptOpCallSys: {
-        uint16_t number;
-        if (!c.U16(number)) break;
+        scriptInstruction in;
+        const bool decoded = op == scriptOpCallApp ? Decode<scriptOpCallApp>(c, byte, version, in)
+                                                   : Decode<scriptOpCallSys>(c, byte, version, in);
+        if (!decoded) break;
+        const uint16_t number = in.number;
         if (op == scriptOpCallApp && number >= s.routineNames.size()) break;
         const int32_t next = c.pc;
         const int32_t savedBase = t->frameBase;
@@ -474,18 +435,22 @@ void ThreadExecute(script& s, int32_t threadPosition, int32_t pc, scriptRunData 
       }
       case scriptOpSetProp:
       case scriptOpGetProp: {
-        uint16_t objectIndex;
-        uint8_t attribute;
-        if (!c.U16(objectIndex) || !c.U8(attribute) || objectIndex >= s.objects.size()) break;
-        TScriptObject* object = s.objects[objectIndex].get();
-        const bool indexed = op == scriptOpSetProp ? object->AttributeIsIndexedSet(attribute)
-                                                   : object->AttributeIsIndexedGet(attribute);
+        TScriptObject* object = nullptr;
+        auto indexedAttribute = [&](uint16_t objectIndex, uint8_t id) {
+          if (objectIndex >= s.objects.size()) return -1;
+          object = s.objects[objectIndex].get();
+          return (op == scriptOpSetProp ? object->AttributeIsIndexedSet(id) : object->AttributeIsIndexedGet(id)) ? 1
+                                                                                                               : 0;
+        };
+        scriptInstruction in;
+        const bool decoded = op == scriptOpSetProp ? Decode<scriptOpSetProp>(c, byte, version, in, indexedAttribute)
+                                                   : Decode<scriptOpGetProp>(c, byte, version, in, indexedAttribute);
         int32_t index = 0;
-        codeCursor rest = c;
-        if (indexed && !ReadIndex(rest, *t, index)) break;
-        c = rest;
+        if (!decoded || (in.indexed && !IndexValue(in, *t, index))) break;
+        const bool indexed = in.indexed;
+        const uint8_t attribute = in.attribute;
         if (op == scriptOpSetProp) {
-          const scriptValue* a = Fetch(c, (byte & scriptOperandAVariable) != 0, *t, version, scratchA);
+          const scriptValue* a = Value(in.a, *t, code, scratchA);
           if (!a) break;
           TScriptParameter value = ScriptParameterObjectCreate(*a);
           if (indexed) object->AttributeSetIndexed(attribute, index, &value);
@@ -509,9 +474,10 @@ void ThreadExecute(script& s, int32_t threadPosition, int32_t pc, scriptRunData 
         t->savedRun = std::move(run);
         break;  // the thread stays running until it is resumed
       case scriptOpFork: {
-        int32_t address;
-        if (!c.I32(address)) break;
-        const bool valid = address >= 0 && address < c.size;
+        scriptInstruction in;
+        if (!Decode<scriptOpFork>(c, byte, version, in)) break;
+        const int32_t address = in.address;
+        const bool valid = InCode(c, address);
         // The address was read (valid or not): the new thread exists either way.
         run.opcode = op;
         run.aIsVariable = (byte & scriptOperandAVariable) != 0;
