@@ -1,7 +1,6 @@
 #include "vmcWriter.h"
 
 #include <cstring>
-#include <sstream>
 
 #include "fwkUtilities.h"
 
@@ -60,46 +59,8 @@ const std::vector<vmcClassLayout> layouts = {
       S("modelFile")}},
 };
 
-// Attribute names by id, separately for reading and writing ("-" for an
-// unused id).
-struct attributeNames {
-  const char* get;
-  const char* set;
-};
-const attributeNames attributes[scriptObjectTypeCount] = {
-    {"left top frame visible enabled height firstLeft firstTop text textColor wrapWidth width color alpha "
-     "rotation offsetX offsetY",
-     "left top frame visible enabled text textColor wrapWidth color alpha rotation offsetX offsetY"},
-    {"left top color alpha visible enabled width height", "left top color alpha visible enabled width height"},
-    {"width height viewMode", "width height viewMode"},
-    {"left top rotation frame visible alpha width height frameCount color offsetX offsetY",
-     "left top rotation frame visible alpha color offsetX offsetY"},
-    {"left top color text visible wrapWidth wrapLineOffset alpha wrapHeight firstLine lineCount textHeight "
-     "textWidth",
-     "left top color text visible wrapWidth wrapLineOffset alpha wrapHeight firstLine"},
-    {"left top color frame cellCount itemText selected firstVisible visible enabled frameSelected frameMouseOver "
-     "cellHeight cellWidth colorSelected kind regionName textOffsetX textOffsetY textWidth itemPicture itemData "
-     "textMode frameColor itemCount srcImagesColor itemUnderMouse",
-     "left top color frame cellCount itemText selected firstVisible visible enabled colorSelected kind "
-     "textOffsetX textOffsetY textWidth itemPicture itemData textMode frameSelected frameMouseOver frameColor "
-     "deleteItem insertItem srcImagesColor"},
-    {"visible frame mouseX mouseY fadeOnIdle fadeDelay fadeDuration clickX clickY",
-     "visible frame fadeOnIdle fadeDelay fadeDuration clickX clickY mouseX mouseY"},
-    {"left top frameRange frameSlider minValue maxValue value visible enabled rangeHeight pageType pageSize "
-     "frameRangeCap1 frameRangeCap2 frameSliderCap1 frameSliderCap2 rangeSize sliderSize",
-     "left top frameRange frameSlider minValue maxValue value visible enabled pageType pageSize frameRangeCap1 "
-     "frameRangeCap2 frameSliderCap1 frameSliderCap2 rangeSize sliderSize"},
-    {"left top enabled fileName", "left top enabled fileName"},
-    {"", ""},
-    {"left top alpha visible uvelocity vvelocity uScale vScale u v",
-     "left top alpha visible uvelocity vvelocity uScale vScale u v"},
-    {"enabled visible", "enabled visible"},
-    {"enabled viewLeft viewTop viewWidth viewHeight cameraX cameraY zoomPct",
-     "enabled viewLeft viewTop viewWidth viewHeight cameraX cameraY zoomPct"},
-    {"enabled x y z zero scriptFlag", "enabled x y z scriptFlag"},
-    {"enabled visible x y z pitch yaw roll", "enabled visible x y z pitch yaw roll"},
-};
-const char* const commonAttributes[5] = {"anchorLeft", "anchorRight", "anchorTop", "anchorBottom", "order"};
+// The flags of the common header after the order, in file order.
+const char* const headerFlags[5] = {"anchorLeft", "anchorRight", "anchorTop", "anchorBottom", "captureMouse"};
 
 const char* const systemRoutines[scriptSystemRoutineLast + 1] = {
     "SysRandom", "SysStateTime", "SysMusicVolumeGet", "SysMusicVolumeSet", "SysFullscreenGet", "SysModeText",
@@ -112,13 +73,6 @@ const char* const systemRoutines[scriptSystemRoutineLast + 1] = {
     "SysJoystickCount", "SysContains", "SysObjectAt", "SysMatRegionAt", "SysSqrt", "SysLowerCase",
     "SysStateVariableExists", "SysPos", "SysStateCurrent", "SysStateVariableDelete", "SysFrameGet",
     "SysFrameSet", "SysArcTan2", "SysCos", "SysSin", "SysTan"};
-
-std::vector<std::string> Words(const char* text) {
-  std::vector<std::string> words;
-  std::istringstream in(text);
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
 
 const vmcField* FindField(int32_t type, const std::string& name) {
   if (type < 0 || type >= scriptObjectTypeCount) return nullptr;
@@ -194,7 +148,7 @@ void WriteObject(byteSink& out, size_t index, const vmcObject& o, int32_t versio
   if (version >= 23) {
     const uint8_t flags[5] = {o.anchorLeft, o.anchorRight, o.anchorTop, o.anchorBottom, o.captureMouse};
     for (int i = 0; i < 5; ++i) {
-      out.Mark(at + (i < 4 ? commonAttributes[i] : "captureMouse"));
+      out.Mark(at + headerFlags[i]);
       out.U8(flags[i]);
     }
   }
@@ -560,26 +514,12 @@ std::string VmcWriter::Bytes(std::vector<vmcMark>* marks) {
 // --- names -------------------------------------------------------------------------
 
 int32_t VmcAttributeId(int32_t type, bool get, const std::string& name) {
-  for (int i = 0; i < 5; ++i)
-    if (UtilSameText(name, commonAttributes[i])) return 251 + i;
-  if (type < 0 || type >= scriptObjectTypeCount) return -1;
-  std::vector<std::string> words = Words(get ? attributes[type].get : attributes[type].set);
-  for (size_t i = 0; i < words.size(); ++i)
-    if (words[i] != "-" && UtilSameText(words[i], name)) return static_cast<int32_t>(i);
-  return -1;
+  return ScriptObjectAttributeId(type, get, name);
 }
 
-std::string VmcAttributeName(int32_t type, bool get, int32_t id) {
-  if (id >= 251 && id <= 255) return commonAttributes[id - 251];
-  if (type < 0 || type >= scriptObjectTypeCount || id < 0) return "";
-  std::vector<std::string> words = Words(get ? attributes[type].get : attributes[type].set);
-  return static_cast<size_t>(id) < words.size() && words[id] != "-" ? words[id] : "";
-}
+std::string VmcAttributeName(int32_t type, bool get, int32_t id) { return ScriptObjectAttributeName(type, get, id); }
 
-bool VmcAttributeIndexed(int32_t type, bool get, int32_t id) {
-  if (type != scriptObjectList) return false;
-  return get ? (id == 5 || id == 20 || id == 21) : (id == 5 || id == 15 || id == 16);
-}
+bool VmcAttributeIndexed(int32_t type, bool get, int32_t id) { return ScriptObjectAttributeIndexed(type, get, id); }
 
 int32_t VmcSystemRoutineNumber(const std::string& name) {
   for (int32_t i = 0; i <= scriptSystemRoutineLast; ++i)

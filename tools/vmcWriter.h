@@ -211,10 +211,10 @@ class VmcWriter {
   std::string Bytes(std::vector<vmcMark>* marks = nullptr);
 };
 
-// Attribute names of a class (type) for reading (get) or writing; the
-// position in the list is the id. The common ids 251 to 255 are
-// "anchorLeft", "anchorRight", "anchorTop", "anchorBottom", "order".
-// -1 when the class has no attribute of that name.
+// Attribute ids and names of a class (type) for reading (get) or writing,
+// from the classes' own attribute tables (ScriptObjectAttributes); the
+// common ids 251 to 255 are "anchorLeft", "anchorRight", "anchorTop",
+// "anchorBottom", "order". -1 when the class has no attribute of that name.
 int32_t VmcAttributeId(int32_t type, bool get, const std::string& name);
 std::string VmcAttributeName(int32_t type, bool get, int32_t id);
 // Whether the attribute takes an index operand.

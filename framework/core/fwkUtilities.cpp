@@ -227,6 +227,20 @@ std::string UtilStringReplace(const std::string& text, const std::string& find,
   return result;
 }
 
+std::string UtilFormat(const char* pattern, std::initializer_list<std::string> args) {
+  std::string text;
+  auto arg = args.begin();
+  for (const char* p = pattern; *p; ++p) {
+    if (p[0] == '{' && p[1] == '}') {
+      if (arg != args.end()) text += *arg++;
+      ++p;
+    } else {
+      text += *p;
+    }
+  }
+  return text;
+}
+
 int32_t UtilInterpolate(int32_t a, int32_t b, int32_t t0, int32_t t1, int32_t t) {
   if (t0 == t1) return a;
   // 32-bit wrapping arithmetic, done unsigned so that it stays defined.

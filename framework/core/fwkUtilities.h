@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,9 @@ utilArrayString UtilStringSplit(const std::string& text, char delimiter);
 bool UtilCSVSplit(const std::string& line, utilArrayString& fields);
 std::string UtilStringReplace(const std::string& text, const std::string& find,
                               const std::string& replace);
+// A message pattern filled in: each "{}" takes the next argument (none left:
+// nothing); the modules' tables of exact texts are written this way.
+std::string UtilFormat(const char* pattern, std::initializer_list<std::string> args);
 int32_t UtilInterpolate(int32_t a, int32_t b, int32_t t0, int32_t t1, int32_t t);
 int32_t UtilClamp(int32_t value, int32_t a, int32_t b);
 uint32_t UtilColorSwapRB(uint32_t color);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "fwkAudioInternal.h"
+#include "fwkUtilities.h"
 
 namespace audioInternal {
 
@@ -134,17 +135,7 @@ std::string AudioText(audioMsg msg, std::initializer_list<std::string> args) {
   const char* pattern = "";
   for (const audioTextEntry& entry : audioTexts)
     if (entry.msg == msg) pattern = entry.text;
-  std::string text;
-  auto arg = args.begin();
-  for (const char* p = pattern; *p; ++p) {
-    if (p[0] == '{' && p[1] == '}') {
-      if (arg != args.end()) text += *arg++;
-      ++p;
-    } else {
-      text += *p;
-    }
-  }
-  return text;
+  return UtilFormat(pattern, args);
 }
 
 std::string AudioErrorText(ALenum error) {

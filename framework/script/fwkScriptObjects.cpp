@@ -1,16 +1,10 @@
-// fwkScriptObjects: the base class, the tree operations and the shared
-// readers. The classes' own records are read in fwkScriptObjectsRead.cpp.
+// fwkScriptObjects: the base class, its common attributes, the tree
+// operations, the anchors and the shared readers, and the attribute names of
+// every class. The classes' own records are read in fwkScriptObjectsRead.cpp.
 #include "fwkScriptObjects.h"
 
-#include <algorithm>
-#include <climits>
-
-#include "fwkLog.h"
+#include "fwkScriptObjectsInternal.h"
 #include "fwkUtilities.h"
-
-namespace {
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-}  // namespace
 
 void ScriptObjectEntriesSort(std::vector<scriptObjectEntry>& entries) {
   const size_t n = entries.size();
@@ -62,31 +56,33 @@ std::optional<TScriptParameter> TScriptObject::AttributeGetIndexed(uint8_t, int3
 
 void TScriptObject::AttributeSetIndexed(uint8_t, int32_t, const TScriptParameter*) {}
 
-std::optional<TScriptParameter> TScriptObject::AttributeGet(uint8_t id) {
-  switch (id) {
-    case scriptAttributeAnchorLeft: return TScriptParameter::CreateBoolean(anchorLeft_);
-    case scriptAttributeAnchorRight: return TScriptParameter::CreateBoolean(anchorRight_);
-    case scriptAttributeAnchorTop: return TScriptParameter::CreateBoolean(anchorTop_);
-    case scriptAttributeAnchorBottom: return TScriptParameter::CreateBoolean(anchorBottom_);
-    case scriptAttributeOrder: return TScriptParameter::CreateInteger(order_);
-    default: return std::nullopt;
-  }
+// An anchor that is raised captures the margins to the parent as they are.
+const scriptAttributeTable<TScriptObject>& TScriptObject::Attributes() {
+  using O = TScriptObject;
+  using P = TScriptParameter;
+  static const scriptAttributeTable<O> table{
+      {{"anchorLeft", scriptAttributeAnchorLeft, scriptAttributeAnchorLeft, scriptAttributeBoolean},
+       [](O& o) { return ScriptBool(o.anchorLeft_); }, [](O& o, const P& v) { o.AnchorRaise(o.anchorLeft_, v); }},
+      {{"anchorRight", scriptAttributeAnchorRight, scriptAttributeAnchorRight, scriptAttributeBoolean},
+       [](O& o) { return ScriptBool(o.anchorRight_); }, [](O& o, const P& v) { o.AnchorRaise(o.anchorRight_, v); }},
+      {{"anchorTop", scriptAttributeAnchorTop, scriptAttributeAnchorTop, scriptAttributeBoolean},
+       [](O& o) { return ScriptBool(o.anchorTop_); }, [](O& o, const P& v) { o.AnchorRaise(o.anchorTop_, v); }},
+      {{"anchorBottom", scriptAttributeAnchorBottom, scriptAttributeAnchorBottom, scriptAttributeBoolean},
+       [](O& o) { return ScriptBool(o.anchorBottom_); }, [](O& o, const P& v) { o.AnchorRaise(o.anchorBottom_, v); }},
+      {{"order", scriptAttributeOrder, scriptAttributeOrder, scriptAttributeInteger},
+       [](O& o) { return ScriptInt(o.order_); }, [](O& o, const P& v) { o.OrderSet(v.AsInteger()); }},
+  };
+  return table;
 }
 
-void TScriptObject::AttributeSet(uint8_t id, const TScriptParameter* value) {
-  if (!value) return;
-  bool* flag = nullptr;
-  switch (id) {
-    case scriptAttributeAnchorLeft: flag = &anchorLeft_; break;
-    case scriptAttributeAnchorRight: flag = &anchorRight_; break;
-    case scriptAttributeAnchorTop: flag = &anchorTop_; break;
-    case scriptAttributeAnchorBottom: flag = &anchorBottom_; break;
-    case scriptAttributeOrder: OrderSet(value->AsInteger()); return;
-    default: return;
-  }
-  *flag = value->AsBoolean();
-  if (*flag && parent_) AnchorsCapture(parent_->WidthGet(), parent_->HeightGet());
+void TScriptObject::AnchorRaise(bool& anchor, const TScriptParameter& value) {
+  anchor = value.AsBoolean();
+  if (anchor && parent_) AnchorsCapture(parent_->WidthGet(), parent_->HeightGet());
 }
+
+std::optional<TScriptParameter> TScriptObject::AttributeGet(uint8_t id) { return Attributes().OwnGet(*this, id); }
+
+void TScriptObject::AttributeSet(uint8_t id, const TScriptParameter* value) { Attributes().OwnSet(*this, id, value); }
 
 bool TScriptObject::Compile() { return true; }
 int32_t TScriptObject::FrameGet() { return 0; }
@@ -134,11 +130,11 @@ void TScriptObject::MousePositionSet(int32_t x, int32_t y) {
 
 bool TScriptObject::Read(dataFileId file, int32_t version) {
   if (!DataFileReadU8(file, displayId_)) {
-    LogError("TScriptObject.Read - Unable to read object " + Quoted(name_) + " display ID.");
+    ScriptObjectLog(objectMsg::ReadDisplayId, {name_});
     return false;
   }
   if (version >= 4 && !DataFileReadI32(file, order_)) {
-    LogError("TScriptObject.Read - Unable to read object attribute " + Quoted("order") + ".");
+    ScriptObjectLog(objectMsg::ReadOrder);
     return false;
   }
   anchorLeft_ = true;
@@ -169,26 +165,34 @@ void TScriptObject::Render() {
     if (!entry.object->ShownByCamera()) entry.object->Render();
 }
 
-namespace {
-int32_t saturated(int64_t value) {
-  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
-}  // namespace
-
 void TScriptObject::MarginsCapture(int32_t left, int32_t top, int32_t width, int32_t height, int32_t parentWidth,
                                    int32_t parentHeight) {
   marginLeft_ = left;
-  marginRight_ = saturated(int64_t(parentWidth) - left - width);
+  marginRight_ = ScriptSaturate(int64_t(parentWidth) - left - width);
   marginTop_ = top;
-  marginBottom_ = saturated(int64_t(parentHeight) - top - height);
+  marginBottom_ = ScriptSaturate(int64_t(parentHeight) - top - height);
 }
 
 int32_t TScriptObject::LeftFromRightMargin(int32_t parentWidth, int32_t width) const {
-  return saturated(int64_t(parentWidth) - marginRight_ - width);
+  return ScriptSaturate(int64_t(parentWidth) - marginRight_ - width);
 }
 
 int32_t TScriptObject::TopFromBottomMargin(int32_t parentHeight, int32_t height) const {
-  return saturated(int64_t(parentHeight) - marginBottom_ - height);
+  return ScriptSaturate(int64_t(parentHeight) - marginBottom_ - height);
+}
+
+void TScriptObject::FramesFollowWidth(int32_t parentWidth, int32_t width,
+                                      std::initializer_list<TScriptFrameSet*> sets) {
+  if (!anchorRight_ || anchorLeft_) return;
+  const int32_t x = LeftFromRightMargin(parentWidth, width);
+  for (TScriptFrameSet* set : sets) set->LeftSet(x);
+}
+
+void TScriptObject::FramesFollowHeight(int32_t parentHeight, int32_t height,
+                                       std::initializer_list<TScriptFrameSet*> sets) {
+  if (!anchorBottom_ || anchorTop_) return;
+  const int32_t y = TopFromBottomMargin(parentHeight, height);
+  for (TScriptFrameSet* set : sets) set->TopSet(y);
 }
 
 void TScriptObject::ParentHeightChanged(int32_t height) {
@@ -221,9 +225,7 @@ bool TScriptObject::IsAncestorOf(const TScriptObject* other) const {
 bool TScriptObject::ChildAdd(TScriptObject* child) {
   if (!child) return false;
   if (child == this || child->IsAncestorOf(this)) {
-    LogError("TScriptObject.ChildAdd - Object " + Quoted(child->name_) +
-             " attempted to make itself a child of its descendant " + Quoted(name_) +
-             ".  Circular hirearchies not allowed.");
+    ScriptObjectLog(objectMsg::ChildAddCircular, {child->name_, name_});
     return false;
   }
   if (child->parent_ != this) children_.push_back({child->order_, child});
@@ -285,77 +287,15 @@ void TScriptObject::AnchorsCaptureAll() {
 }
 
 bool TScriptObject::ReadFailed(const char* className, const std::string& attribute, bool forObject) const {
-  LogError(std::string(className) + ".Read - Unable to read object attribute " + Quoted(attribute) +
-           (forObject ? " for object " + Quoted(name_) : std::string()) + ".");
+  if (forObject) ScriptObjectLog(objectMsg::ReadAttributeForObject, {className, attribute, name_});
+  else ScriptObjectLog(objectMsg::ReadAttribute, {className, attribute});
   return false;
-}
-
-// --- frames ------------------------------------------------------------------------------
-
-void TScriptFrameSet::LeftSet(int32_t x) {
-  left = x;
-  if (!leftSet) {
-    firstLeft = x;
-    leftSet = true;
-  }
-}
-
-void TScriptFrameSet::TopSet(int32_t y) {
-  top = y;
-  if (!topSet) {
-    firstTop = y;
-    topSet = true;
-  }
-}
-
-bool TScriptFrame::Read(dataFileId file, int32_t version, int32_t frameIndex) {
-  const std::string prefix = "TScriptFrame.Read - Unable to read object frame " + std::to_string(frameIndex);
-  matFile.clear();
-  int32_t status = 1;
-  if (version >= 8) {
-    ScriptFileReadString(file, matFile, status);
-    if (status != 1) {
-      LogError(prefix + " mat.");
-      return false;
-    }
-  }
-  int32_t count;
-  if (!DataFileReadI32(file, count) || count < 0 || count > ScriptFileBytesLeft(file)) {
-    LogError(prefix + " image count.");
-    return false;
-  }
-  for (int32_t m = 0; m < count; ++m) {
-    std::string image;
-    ScriptFileReadString(file, image, status);
-    if (status != 1) {
-      LogError(prefix + " image " + std::to_string(m) + " count.");
-      return false;
-    }
-    imageFiles.push_back(image);
-  }
-  return true;
-}
-
-bool ScriptFileReadFrames(dataFileId file, int32_t version, TScriptFrameSet& frames) {
-  auto failed = [](const char* name) {
-    LogError(std::string("ScriptFileReadFrames - Unable to read object attribute ") + Quoted(name) + ".");
-    return false;
-  };
-  if (version >= 2 && !DataFileReadU8(file, frames.blend)) return failed("blend");
-  if (version >= 3 && !DataFileReadU8(file, frames.memory)) return failed("memory");
-  int32_t count;
-  if (!DataFileReadI32(file, count) || count < 0 || count > ScriptFileBytesLeft(file)) return failed("frameCount");
-  for (int32_t i = 0; i < count; ++i) {
-    frames.frames.emplace_back();
-    if (!frames.frames.back().Read(file, version, i)) return false;
-  }
-  return true;
 }
 
 bool ScriptFileReadTrianglesData(dataFileId file, std::vector<scriptTriangle>& triangles) {
   static const char* const names[12] = {"x1", "y1", "u1", "v1", "x2", "y2", "u2", "v2", "x3", "y3", "u3", "v3"};
   auto failed = [](const char* name) {
-    LogError(std::string("ScriptFileReadTrianglesData - Unable to read object attribute ") + Quoted(name) + ".");
+    ScriptObjectLog(objectMsg::TrianglesAttribute, {name});
     return false;
   };
   triangles.clear();
@@ -368,4 +308,57 @@ bool ScriptFileReadTrianglesData(dataFileId file, std::vector<scriptTriangle>& t
     triangles.push_back(t);
   }
   return true;
+}
+
+// --- attribute names ---------------------------------------------------------------------
+
+const std::vector<scriptAttributeInfo>& ScriptObjectCommonAttributes() { return TScriptObject::Attributes().Names(); }
+
+const std::vector<scriptAttributeInfo>& ScriptObjectAttributes(int32_t type) {
+  static const std::vector<scriptAttributeInfo> none;
+  static const std::vector<scriptAttributeInfo>* const byType[scriptObjectTypeCount] = {
+      &TScriptObjectButton::Attributes().Names(),
+      &TScriptObjectColor::Attributes().Names(),
+      &TScriptObjectDisplay::Attributes().Names(),
+      &TScriptObjectImage::Attributes().Names(),
+      &TScriptObjectLabel::Attributes().Names(),
+      &TScriptObjectList::Attributes().Names(),
+      &TScriptObjectPointer::Attributes().Names(),
+      &TScriptObjectSlider::Attributes().Names(),
+      &TScriptObjectMat::Attributes().Names(),
+      &none,  // a render hook has only the common attributes
+      &TScriptObjectAnimatedTexture::Attributes().Names(),
+      &TScriptObjectAppObj::Attributes().Names(),
+      &TScriptObjectCamera::Attributes().Names(),
+      &TScriptObjectScene::Attributes().Names(),
+      &TScriptObjectModel::Attributes().Names(),
+  };
+  return type >= 0 && type < scriptObjectTypeCount ? *byType[type] : none;
+}
+
+namespace {
+// The row of an id among the common attributes, then the class's.
+const scriptAttributeInfo* AttributeById(int32_t type, bool get, int32_t id) {
+  for (const auto* rows : {&ScriptObjectCommonAttributes(), &ScriptObjectAttributes(type)})
+    for (const scriptAttributeInfo& row : *rows)
+      if ((get ? row.getId : row.setId) == id && id >= 0) return &row;
+  return nullptr;
+}
+}  // namespace
+
+int32_t ScriptObjectAttributeId(int32_t type, bool get, const std::string& name) {
+  for (const auto* rows : {&ScriptObjectCommonAttributes(), &ScriptObjectAttributes(type)})
+    for (const scriptAttributeInfo& row : *rows)
+      if (UtilSameText(name, row.name) && (get ? row.getId : row.setId) >= 0) return get ? row.getId : row.setId;
+  return -1;
+}
+
+std::string ScriptObjectAttributeName(int32_t type, bool get, int32_t id) {
+  const scriptAttributeInfo* row = AttributeById(type, get, id);
+  return row ? row->name : "";
+}
+
+bool ScriptObjectAttributeIndexed(int32_t type, bool get, int32_t id) {
+  const scriptAttributeInfo* row = AttributeById(type, get, id);
+  return row && row->kind == scriptAttributeItems;
 }

@@ -1,6 +1,7 @@
 // fwkScriptObjects: the script-object tree that every page of the game is
-// made of, and the fifteen object classes as they are read from a compiled
-// script file.
+// made of, and the fifteen object classes: read from a compiled script file,
+// compiled into models, fonts and hit maps, drawn, hit-tested, stepped on the
+// tick, kept at their anchors and scripted through their attributes.
 //
 // TScriptObject holds what every object shares: its upper-case name, the
 // script file that declared it (for messages), its place in the tree (a parent
@@ -11,22 +12,44 @@
 // its cameras.
 //
 // Every object goes through the twenty-five virtual operations below (their
-// order is the slot order), so the engine reads, links, scripts and later
-// draws objects without knowing their classes. Read is the common header
-// (display id; order from version 4; anchors and mouse capture from version
-// 23) followed by the class's own fields in file order; a field added in a
-// later version of the format is read only from that version on and keeps its
-// default before it. Every failed field read logs the class's message and
-// fails the read; counts read from the file are checked against the bytes
-// that are left, and no array is sized from a count.
+// order is the slot order), so the engine reads, links, scripts and draws
+// objects without knowing their classes; the base class's versions are what a
+// class does that does not override them (draw and hit-test the children,
+// read no attributes but the common ones, and so on).
 //
-// This module reads and keeps every class's fields. Compiling into models and
-// fonts, drawing, hit tests, per-tick steps and the class attributes belong to
-// the graphics side of the engine and are built over these fields; the base
-// class's versions of those operations are what every class does until then.
+// Reading. Read is the common header (display id; order from version 4;
+// anchors and mouse capture from version 23) followed by the class's own
+// fields in file order; a field added in a later version of the format is read
+// only from that version on and keeps its default before it. Every failed
+// field read logs the class's message and fails the read; counts read from the
+// file are checked against the bytes that are left, and no array is sized from
+// a count.
+//
+// Attributes. Each class declares its attributes once, in a table of rows
+// {name, read id, write id, kind, read, write} (Attributes(); the machinery is
+// in fwkScriptObjectsInternal.h). The interpreter's reads and writes look the
+// id up in that table after the common attributes (ids 251 to 255) of the base
+// class's table; an id without a row reads as nothing, which faults the
+// thread, and writes nothing. The assembler and the disassembler name
+// attributes from the same rows (ScriptObjectAttributes).
+//
+// Anchors. An object captures its margins to its parent's size when it is put
+// under the parent and when a script raises an anchor; when the parent changes
+// size an object anchored on both sides of an axis stretches (where its class
+// can) and one anchored only on the right or bottom moves to keep that margin.
+// The frame-set classes share the moving (FramesFollowWidth/Height).
+//
+// Files: fwkScriptObjects.cpp (the base class, the tree, the shared readers
+// and the attribute names), fwkScriptObjectsRead.cpp (the constructors and
+// record readers), fwkScriptObjectsFrames.cpp (frames and frame sets), one
+// file per interface control (fwkScriptObjectsButton, Color, Image, Label,
+// List, Slider), fwkScriptObjectsView.cpp (display, camera, pointer and the
+// remaining classes) and fwkScriptObjectsText.cpp (every text the classes
+// log, in one table).
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,8 +90,37 @@ enum scriptCommonAttribute : uint8_t {
   scriptAttributeOrder = 255,
 };
 
+// What an attribute holds. Items are indexed: reads and writes take an
+// index operand.
+enum scriptAttributeKind : uint8_t {
+  scriptAttributeInteger, scriptAttributeBoolean, scriptAttributeString, scriptAttributeItems
+};
+// An attribute of a class as scripts name it: the id it is read by and the
+// id it is written by (-1 where it is not readable or not writable).
+struct scriptAttributeInfo {
+  const char* name;
+  int16_t getId;
+  int16_t setId;
+  scriptAttributeKind kind;
+};
+// The attributes of a class (type 0 to 14) in their table's order; empty for
+// another type. The common ones are ScriptObjectCommonAttributes.
+const std::vector<scriptAttributeInfo>& ScriptObjectAttributes(int32_t type);
+const std::vector<scriptAttributeInfo>& ScriptObjectCommonAttributes();
+// The id of an attribute for reading (get) or writing by its name
+// (case-blind), the common ones first; -1 when the class has none.
+int32_t ScriptObjectAttributeId(int32_t type, bool get, const std::string& name);
+// The name of an id, "" when the class has none.
+std::string ScriptObjectAttributeName(int32_t type, bool get, int32_t id);
+// Whether the attribute of that id takes an index operand.
+bool ScriptObjectAttributeIndexed(int32_t type, bool get, int32_t id);
+
+template <class T>
+class scriptAttributeTable;
+
 class TScriptObject;
 class TScriptObjectCamera;
+struct TScriptFrameSet;
 
 // One entry of a children list or of a camera's view.
 struct scriptObjectEntry {
@@ -150,6 +202,9 @@ class TScriptObject {
   bool AnchorTop() const { return anchorTop_; }
   bool AnchorBottom() const { return anchorBottom_; }
 
+  // The common attributes (anchors and order).
+  static const scriptAttributeTable<TScriptObject>& Attributes();
+
  protected:
   // Logs "<Class>.Read - Unable to read object attribute "<attr>"." or, with
   // forObject, "... "<attr>" for object "<NAME>"." and returns false.
@@ -161,6 +216,13 @@ class TScriptObject {
                       int32_t parentHeight);
   int32_t LeftFromRightMargin(int32_t parentWidth, int32_t width) const;
   int32_t TopFromBottomMargin(int32_t parentHeight, int32_t height) const;
+  // Writes an anchor flag; one that is raised captures the margins anew.
+  void AnchorRaise(bool& anchor, const TScriptParameter& value);
+  // The objects drawn with frame sets (button, image, list, slider): when
+  // only the right (bottom) side is anchored, every set moves to keep the
+  // margin of a rectangle of that width (height) to the parent's new size.
+  void FramesFollowWidth(int32_t parentWidth, int32_t width, std::initializer_list<TScriptFrameSet*> sets);
+  void FramesFollowHeight(int32_t parentHeight, int32_t height, std::initializer_list<TScriptFrameSet*> sets);
 
   std::string name_;
   std::string scriptFile_;
@@ -263,6 +325,10 @@ struct TScriptFrameSet {
   void FramePosition(int32_t frameIndex, int32_t x, int32_t y);
   void SetColor(int32_t red, int32_t green, int32_t blue, int32_t alpha);
   void SetColorRGB(int32_t color);
+  // 0xRRGGBB and an alpha.
+  void SetColorAlpha(int32_t color, int32_t alpha);
+  // Whether a frame number (from 1) is one of the set's.
+  bool Has(int32_t frameNumber) const { return frameNumber >= 1 && frameNumber <= Count(); }
   void Shift(int32_t dx, int32_t dy);
   void Rotate(int32_t degrees);
   bool HitTest(int32_t x, int32_t y, int32_t frameNumber) const;
@@ -282,6 +348,7 @@ class TScriptObjectButton : public TScriptObject {
   bool Read(dataFileId file, int32_t version) override;
   void AnchorsCapture(int32_t parentWidth, int32_t parentHeight) override;
   bool Animate() override;
+  static const scriptAttributeTable<TScriptObjectButton>& Attributes();
   std::optional<TScriptParameter> AttributeGet(uint8_t id) override;
   void AttributeSet(uint8_t id, const TScriptParameter* value) override;
   bool Compile() override;
@@ -306,6 +373,9 @@ class TScriptObjectButton : public TScriptObject {
   TScriptFrameSet frames;
   int32_t fontId = 0;
   std::vector<std::string> wrappedLines;
+
+ private:
+  void Wrap();
 };
 
 class TScriptObjectColor : public TScriptObject {
@@ -315,6 +385,7 @@ class TScriptObjectColor : public TScriptObject {
   bool Read(dataFileId file, int32_t version) override;
   void AnchorsCapture(int32_t parentWidth, int32_t parentHeight) override;
   bool Animate() override;
+  static const scriptAttributeTable<TScriptObjectColor>& Attributes();
   std::optional<TScriptParameter> AttributeGet(uint8_t id) override;
   void AttributeSet(uint8_t id, const TScriptParameter* value) override;
   bool Compile() override;
@@ -343,6 +414,7 @@ class TScriptObjectDisplay : public TScriptObject {
   bool Read(dataFileId file, int32_t version) override;
   int32_t ViewModeGet() override { return viewMode; }
   void DisplaySizeGet(int32_t& w, int32_t& h, int32_t& mode) override;
+  static const scriptAttributeTable<TScriptObjectDisplay>& Attributes();
   std::optional<TScriptParameter> AttributeGet(uint8_t id) override;
   void AttributeSet(uint8_t id, const TScriptParameter* value) override;
   void MousePositionGet(int32_t& windowX, int32_t& windowY, int32_t& x, int32_t& y) override;
@@ -388,6 +460,7 @@ class TScriptObjectImage : public TScriptObject {
   bool Read(dataFileId file, int32_t version) override;
   void AnchorsCapture(int32_t parentWidth, int32_t parentHeight) override;
   bool Animate() override;
+  static const scriptAttributeTable<TScriptObjectImage>& Attributes();
   std::optional<TScriptParameter> AttributeGet(uint8_t id) override;
   void AttributeSet(uint8_t id, const TScriptParameter* value) override;
   bool Compile() override;
@@ -411,6 +484,7 @@ class TScriptObjectLabel : public TScriptObject {
   TScriptObjectLabel(const std::string& name, const std::string& scriptFile);
   bool Read(dataFileId file, int32_t version) override;
   void AnchorsCapture(int32_t parentWidth, int32_t parentHeight) override;
+  static const scriptAttributeTable<TScriptObjectLabel>& Attributes();
   std::optional<TScriptParameter> AttributeGet(uint8_t id) override;
   void AttributeSet(uint8_t id, const TScriptParameter* value) override;
   bool Compile() override;
@@ -436,6 +510,9 @@ class TScriptObjectLabel : public TScriptObject {
 
  private:
   void Wrap();
+  // The height of the lines and the width of the widest (one line: the text).
+  int32_t TextHeight() const;
+  int32_t TextWidth() const;
 };
 
 class TScriptObjectList : public TScriptObject {
@@ -444,11 +521,12 @@ class TScriptObjectList : public TScriptObject {
   bool Read(dataFileId file, int32_t version) override;
   bool AttributeIsIndexedGet(uint8_t id) override;
   bool AttributeIsIndexedSet(uint8_t id) override;
-  // Item texts (5), pictures (get 20, set 15) and data (get 21, set 16).
+  // Item texts, pictures and data: the indexed attributes of the table.
   std::optional<TScriptParameter> AttributeGetIndexed(uint8_t id, int32_t index) override;
   void AttributeSetIndexed(uint8_t id, int32_t index, const TScriptParameter* value) override;
   void AnchorsCapture(int32_t parentWidth, int32_t parentHeight) override;
   bool Animate() override;
+  static const scriptAttributeTable<TScriptObjectList>& Attributes();
   std::optional<TScriptParameter> AttributeGet(uint8_t id) override;
   void AttributeSet(uint8_t id, const TScriptParameter* value) override;
   bool Compile() override;
@@ -497,6 +575,15 @@ class TScriptObjectList : public TScriptObject {
   int32_t ListWidth() const;
   int32_t ListHeight() const;
   int32_t ItemCount() const;
+ private:
+  void FrameWrite(int32_t frameNumber);
+  void LookFrameWrite(int32_t& field, int32_t frameNumber, const char* attribute);
+  // The item arrays: 0 texts, 1 pictures, 2 data.
+  std::vector<TScriptParameter>& Items(int32_t which);
+  TScriptParameter ItemGet(int32_t which, int32_t index);
+  void ItemSet(int32_t which, int32_t index, const TScriptParameter& value);
+  void ItemDelete(int32_t index);
+  void ItemInsert(int32_t index);
 };
 
 class TScriptObjectPointer : public TScriptObject {
@@ -515,6 +602,7 @@ class TScriptObjectPointer : public TScriptObject {
   // Moves the pointer to a window position (the engine's mouse step).
   void MoveTo(int32_t windowX, int32_t windowY);
 
+  static const scriptAttributeTable<TScriptObjectPointer>& Attributes();
   std::optional<TScriptParameter> AttributeGet(uint8_t id) override;
   void AttributeSet(uint8_t id, const TScriptParameter* value) override;
   bool Compile() override;
@@ -531,6 +619,9 @@ class TScriptObjectPointer : public TScriptObject {
  private:
   void Fade();
   void Opaque();
+  int32_t MouseLogical(bool x);
+  void MouseLogicalSet(bool x, int32_t value);
+  void ClickSet(int32_t& field, const TScriptParameter& value);
 };
 
 // The idle fade's alpha, elapsed ms after the last move: 255 until the delay
@@ -543,6 +634,7 @@ class TScriptObjectSlider : public TScriptObject {
   TScriptObjectSlider(const std::string& name, const std::string& scriptFile);
   bool Read(dataFileId file, int32_t version) override;
   void AnchorsCapture(int32_t parentWidth, int32_t parentHeight) override;
+  static const scriptAttributeTable<TScriptObjectSlider>& Attributes();
   std::optional<TScriptParameter> AttributeGet(uint8_t id) override;
   void AttributeSet(uint8_t id, const TScriptParameter* value) override;
   bool Compile() override;
@@ -590,6 +682,10 @@ class TScriptObjectSlider : public TScriptObject {
   void FramesSelect();
   void RangeStretch();
   void SliderStretch();
+  void FrameWrite(int32_t& field, const TScriptFrameSet& set, int32_t frameNumber, const char* what);
+  void MinimumSet(int32_t v);
+  void MaximumSet(int32_t v);
+  void ValueSet(int32_t v);
 };
 
 class TScriptObjectMat : public TScriptObject {
@@ -609,6 +705,7 @@ class TScriptObjectMat : public TScriptObject {
 
   matData map;  // loaded by Compile and by a file-name write
 
+  static const scriptAttributeTable<TScriptObjectMat>& Attributes();
   std::optional<TScriptParameter> AttributeGet(uint8_t id) override;
   void AttributeSet(uint8_t id, const TScriptParameter* value) override;
   bool Compile() override;
@@ -657,6 +754,7 @@ class TScriptObjectAnimatedTexture : public TScriptObject {
 
   ~TScriptObjectAnimatedTexture() override;
   bool Animate() override;
+  static const scriptAttributeTable<TScriptObjectAnimatedTexture>& Attributes();
   std::optional<TScriptParameter> AttributeGet(uint8_t id) override;
   void AttributeSet(uint8_t id, const TScriptParameter* value) override;
   bool Compile() override;
@@ -666,6 +764,11 @@ class TScriptObjectAnimatedTexture : public TScriptObject {
   int32_t texture = -1;     // owned handle; -1 until compiled
   int32_t textureWidth = 0;
   int32_t textureHeight = 0;
+
+ private:
+  int32_t Offset(bool u);
+  void Shift(bool u, int32_t texels);
+  void ScaleSet(bool u, int32_t value);
 };
 
 class TScriptObjectAppObj : public TScriptObject {
@@ -681,6 +784,7 @@ class TScriptObjectAppObj : public TScriptObject {
   scriptAppObjRenderProcedure renderRoutine = nullptr;
 
   bool Animate() override;
+  static const scriptAttributeTable<TScriptObjectAppObj>& Attributes();
   std::optional<TScriptParameter> AttributeGet(uint8_t id) override;
   void AttributeSet(uint8_t id, const TScriptParameter* value) override;
   TScriptObject* ObjectAt(int32_t x, int32_t y) override;
@@ -694,6 +798,7 @@ class TScriptObjectCamera : public TScriptObject {
   int32_t WidthGet() override { return viewWidth; }
   int32_t HeightGet() override { return viewHeight; }
   void AnchorsCapture(int32_t parentWidth, int32_t parentHeight) override;
+  static const scriptAttributeTable<TScriptObjectCamera>& Attributes();
   std::optional<TScriptParameter> AttributeGet(uint8_t id) override;
   void AttributeSet(uint8_t id, const TScriptParameter* value) override;
   TScriptObject* ObjectAt(int32_t x, int32_t y) override;
@@ -742,6 +847,7 @@ class TScriptObjectScene : public TScriptObject {
   bool scriptFlag = false;
   matData map;  // loaded by Compile
 
+  static const scriptAttributeTable<TScriptObjectScene>& Attributes();
   std::optional<TScriptParameter> AttributeGet(uint8_t id) override;
   void AttributeSet(uint8_t id, const TScriptParameter* value) override;
   bool Compile() override;
@@ -762,6 +868,7 @@ class TScriptObjectModel : public TScriptObject {
   int32_t roll = 0;
   std::string modelFile;
 
+  static const scriptAttributeTable<TScriptObjectModel>& Attributes();
   std::optional<TScriptParameter> AttributeGet(uint8_t id) override;
   void AttributeSet(uint8_t id, const TScriptParameter* value) override;
 };

@@ -5,14 +5,11 @@
 // version and otherwise keeps the default this file gives it beside the read.
 // Failures log "<Class>.Read - Unable to read object attribute "<name>"."
 // (some classes add " for object "<NAME>"") and fail the read.
-#include "fwkLog.h"
 #include "fwkScript.h"
-#include "fwkScriptObjects.h"
+#include "fwkScriptObjectsInternal.h"
 #include "fwkUtilities.h"
 
 namespace {
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // Field reads of one record, logging the class's message on failure.
 class recordReader {
@@ -43,8 +40,8 @@ class recordReader {
   // Names the object in this field's message only (used by the button).
   void ForObject(bool forObject) { forObject_ = forObject; }
   bool Failed(const std::string& name) const {
-    LogError(std::string(className_) + ".Read - Unable to read object attribute " + Quoted(name) +
-             (forObject_ ? " for object " + Quoted(objectName_) : std::string()) + ".");
+    if (forObject_) ScriptObjectLog(objectMsg::ReadAttributeForObject, {className_, name, objectName_});
+    else ScriptObjectLog(objectMsg::ReadAttribute, {className_, name});
     return false;
   }
   dataFileId File() const { return file_; }
@@ -57,7 +54,7 @@ class recordReader {
 };
 
 bool ReadCountedNames(dataFileId file, std::vector<std::string>& names, const char* className,
-                      const char* countName, const char* itemText) {
+                      const char* countName, objectMsg itemMessage) {
   recordReader r(file, className, "", false);
   int32_t count;
   if (!DataFileReadI32(file, count) || count < 0 || count > ScriptFileBytesLeft(file)) return r.Failed(countName);
@@ -66,8 +63,7 @@ bool ReadCountedNames(dataFileId file, std::vector<std::string>& names, const ch
     int32_t status = 0;
     ScriptFileReadString(file, name, status);
     if (status != 1) {
-      LogError(std::string(className) + ".Read - Unable to read " + itemText + " " + std::to_string(i) +
-               (std::string(itemText) == "model name" ? " for scene." : " for camera."));
+      ScriptObjectLog(itemMessage, {std::to_string(i)});
       return false;
     }
     names.push_back(UtilUpperCase(name));
@@ -157,8 +153,7 @@ bool TScriptObjectButton::Read(dataFileId file, int32_t version) {
     return false;
   align = 1;
   if (version >= 22 && !DataFileReadI32(file, align)) {
-    LogError("TScriptObjectButton.Read - Unable to read button object attribute " + Quoted("align") +
-             " for object " + Quoted(name_) + ".");
+    ScriptObjectLog(objectMsg::ButtonAlign, {name_});
     return false;
   }
   if (version >= 28 && (!r.I32(rotation, "rotation") || !r.I32(offsetX, "offsetX") || !r.I32(offsetY, "offsetY")))
@@ -234,8 +229,7 @@ bool TScriptObjectList::Read(dataFileId file, int32_t version) {
   if (!r.I32(left, "left") || !r.I32(top, "top") || !r.Str(readKind, "kind")) return false;
   readKind = UtilUpperCase(readKind);
   if (readKind != "HORIZONTAL" && readKind != "VERTICAL") {
-    LogError("TScriptObjectList.Read - Unrecognized value " + Quoted(readKind) + " for object attribute " +
-             Quoted("kind") + ".");
+    ScriptObjectLog(objectMsg::ListKind, {readKind});
     return false;
   }
   kind = readKind;
@@ -269,45 +263,12 @@ bool TScriptObjectList::Read(dataFileId file, int32_t version) {
   return true;
 }
 
-bool TScriptObjectList::AttributeIsIndexedGet(uint8_t id) { return id == 5 || id == 20 || id == 21; }
-bool TScriptObjectList::AttributeIsIndexedSet(uint8_t id) { return id == 5 || id == 15 || id == 16; }
-
-namespace {
-// The most items an indexed write may make a list hold.
-constexpr int32_t listItemLimit = 65536;
-}  // namespace
-
-std::optional<TScriptParameter> TScriptObjectList::AttributeGetIndexed(uint8_t id, int32_t index) {
-  const std::vector<TScriptParameter>* items = id == 5 ? &itemTexts : id == 20 ? &itemPictures : id == 21 ? &itemData : nullptr;
-  if (!items) return std::nullopt;
-  if (index < 0 || index >= static_cast<int32_t>(items->size())) return TScriptParameter::CreateString("");
-  return TScriptParameter::CreateCopy(&(*items)[index]);
-}
-
-void TScriptObjectList::AttributeSetIndexed(uint8_t id, int32_t index, const TScriptParameter* value) {
-  std::vector<TScriptParameter>* items = id == 5 ? &itemTexts : id == 15 ? &itemPictures : id == 16 ? &itemData : nullptr;
-  // New places are empty texts, picture -1 or data 0. The index comes from
-  // script code: one that would make the list hold more than the limit is
-  // refused rather than allocating for it.
-  if (!items || !value || index < 0) return;
-  if (index >= listItemLimit) {
-    LogError("TScriptObjectList.AttributeSetIndexed - Item index " + std::to_string(index) + " on object " +
-             Quoted(name_) + " is beyond the " + std::to_string(listItemLimit) + " items a list holds.  Write ignored.");
-    return;
-  }
-  const TScriptParameter filler = id == 5 ? TScriptParameter::CreateString("")
-                                  : id == 15 ? TScriptParameter::CreateInteger(-1)
-                                             : TScriptParameter::CreateInteger(0);
-  while (static_cast<int32_t>(items->size()) <= index) items->push_back(filler);
-  (*items)[index].Assign(value);
-}
-
 bool TScriptObjectPointer::Read(dataFileId file, int32_t version) {
   if (!TScriptObject::Read(file, version)) return false;
   recordReader r(file, "ScriptFileReadObjectPointer", name_, false);
   // The pointer's messages carry a routine name of their own, without ".Read".
   auto failed = [](const char* name) {
-    LogError(std::string("ScriptFileReadObjectPointer - Unable to read object attribute ") + Quoted(name) + ".");
+    ScriptObjectLog(objectMsg::PointerAttribute, {name});
     return false;
   };
   if (!DataFileReadI32(file, frame)) return failed("frame");
@@ -376,7 +337,7 @@ bool TScriptObjectRender::Read(dataFileId file, int32_t version) {
     if (ScriptRoutineKindGet(entry) == scriptRoutineRenderProcedure)
       procedure = ScriptRoutineRenderProcedureGet(entry);
     else
-      LogError("TScriptObjectRender.Read - App routine " + Quoted(appRoutineName) + " is not a render procedure.");
+      ScriptObjectLog(objectMsg::RenderNotProcedure, {appRoutineName});
   }
   return true;
 }
@@ -417,7 +378,7 @@ bool TScriptObjectCamera::Read(dataFileId file, int32_t version) {
     return false;
   zoomPct = 100;
   if (version >= 21 && !r.I32(zoomPct, "zoomPct")) return false;
-  return ReadCountedNames(file, viewNames, "TScriptObjectCamera", "objectCount", "object name");
+  return ReadCountedNames(file, viewNames, "TScriptObjectCamera", "objectCount", objectMsg::CameraObjectName);
 }
 
 std::string TScriptObjectCamera::ObjectNameGet(int32_t index) const {
@@ -427,14 +388,11 @@ std::string TScriptObjectCamera::ObjectNameGet(int32_t index) const {
 bool TScriptObjectCamera::CameraChildAdd(TScriptObject* object) {
   if (!object) return false;
   if (object == this) {
-    LogError("TScriptObjectCamera.CameraChildAdd - Camera " + Quoted(name_) +
-             " attempted to make itself part of its own view.  Circular hirearchies not allowed.");
+    ScriptObjectLog(objectMsg::CameraOwnView, {name_});
     return false;
   }
   if (object->IsAncestorOf(this)) {
-    LogError("TScriptObjectCamera.CameraChildAdd - Object " + Quoted(object->Name()) +
-             " attempted to make itself a child of its descendant " + Quoted(name_) +
-             ".  Circular hirearchies not allowed.");
+    ScriptObjectLog(objectMsg::CameraCircular, {object->Name(), name_});
     return false;
   }
   for (const auto& entry : view_)
@@ -464,7 +422,7 @@ bool TScriptObjectScene::Read(dataFileId file, int32_t version) {
   if (!r.Flag(enabled_, "enabled") || !r.Thousandths(x, "x") || !r.Thousandths(y, "y") ||
       !r.Thousandths(z, "z") || !r.Str(matFile, "matFile"))
     return false;
-  if (!ReadCountedNames(file, modelNames, "TScriptObjectScene", "modelCount", "model name")) return false;
+  if (!ReadCountedNames(file, modelNames, "TScriptObjectScene", "modelCount", objectMsg::SceneModelName)) return false;
   scriptFlag = false;
   return true;
 }

@@ -28,14 +28,11 @@
 
 #include "fwkGraphics.h"
 #include "fwkInput.h"
-#include "fwkLog.h"
-#include "fwkScriptObjects.h"
+#include "fwkScriptObjectsInternal.h"
 #include "fwkState.h"
 #include "fwkUtilities.h"
 
 namespace {
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // 32-bit arithmetic that wraps like the machine's, and a division that is 0
 // for a divisor of 0 and never traps.
@@ -123,34 +120,31 @@ void ScriptMousePointerGet(int32_t& displayId, int32_t& windowX, int32_t& window
 
 // --- TScriptObjectDisplay --------------------------------------------------------------
 
-std::optional<TScriptParameter> TScriptObjectDisplay::AttributeGet(uint8_t id) {
-  if (auto common = TScriptObject::AttributeGet(id)) return common;
-  switch (id) {
-    case 0: return TScriptParameter::CreateInteger(width);
-    case 1: return TScriptParameter::CreateInteger(height);
-    case 2:
-      return TScriptParameter::CreateString(viewMode == scriptViewFill      ? "Fill"
-                                            : viewMode == scriptViewBestFit ? "BestFit"
-                                                                            : "undefined");
-    default: return std::nullopt;
-  }
+const scriptAttributeTable<TScriptObjectDisplay>& TScriptObjectDisplay::Attributes() {
+  using O = TScriptObjectDisplay;
+  using P = TScriptParameter;
+  constexpr scriptAttributeKind I = scriptAttributeInteger, S = scriptAttributeString;
+  static const scriptAttributeTable<O> table{
+      {{"width", 0, 0, I}, [](O& o) { return ScriptInt(o.width); }, [](O& o, const P& v) { o.width = v.AsInteger(); }},
+      {{"height", 1, 1, I}, [](O& o) { return ScriptInt(o.height); }, [](O& o, const P& v) { o.height = v.AsInteger(); }},
+      {{"viewMode", 2, 2, S},
+       [](O& o) {
+         return ScriptText(o.viewMode == scriptViewFill      ? "Fill"
+                           : o.viewMode == scriptViewBestFit ? "BestFit"
+                                                             : "undefined");
+       },
+       [](O& o, const P& v) {
+         const std::string mode = UtilUpperCase(v.AsString());
+         if (mode == "FILL") o.viewMode = scriptViewFill;
+         else if (mode == "BESTFIT") o.viewMode = scriptViewBestFit;
+       }},
+  };
+  return table;
 }
 
-void TScriptObjectDisplay::AttributeSet(uint8_t id, const TScriptParameter* value) {
-  TScriptObject::AttributeSet(id, value);
-  if (!value) return;
-  switch (id) {
-    case 0: width = value->AsInteger(); break;
-    case 1: height = value->AsInteger(); break;
-    case 2: {
-      const std::string mode = UtilUpperCase(value->AsString());
-      if (mode == "FILL") viewMode = scriptViewFill;
-      else if (mode == "BESTFIT") viewMode = scriptViewBestFit;
-      break;
-    }
-    default: break;
-  }
-}
+std::optional<TScriptParameter> TScriptObjectDisplay::AttributeGet(uint8_t id) { return Attributes().Get(*this, id); }
+
+void TScriptObjectDisplay::AttributeSet(uint8_t id, const TScriptParameter* value) { Attributes().Set(*this, id, value); }
 
 void TScriptObjectDisplay::MousePositionGet(int32_t& windowX, int32_t& windowY, int32_t& x, int32_t& y) {
   int32_t display = 0;
@@ -306,35 +300,37 @@ void TScriptObjectCamera::ParentHeightChanged(int32_t height) {
   TScriptObject::ParentHeightChanged(viewHeight);
 }
 
-std::optional<TScriptParameter> TScriptObjectCamera::AttributeGet(uint8_t id) {
-  if (auto common = TScriptObject::AttributeGet(id)) return common;
-  const int32_t values[] = {0, viewLeft, viewTop, viewWidth, viewHeight, cameraX, cameraY, zoomPct};
-  if (id == 0) return TScriptParameter::CreateBoolean(enabled_);
-  if (id < 8) return TScriptParameter::CreateInteger(values[id]);
-  return std::nullopt;
+const scriptAttributeTable<TScriptObjectCamera>& TScriptObjectCamera::Attributes() {
+  using O = TScriptObjectCamera;
+  using P = TScriptParameter;
+  constexpr scriptAttributeKind I = scriptAttributeInteger, B = scriptAttributeBoolean;
+  static const scriptAttributeTable<O> table{
+      {{"enabled", 0, 0, B}, [](O& o) { return ScriptBool(o.enabled_); },
+       [](O& o, const P& v) { o.enabled_ = v.AsBoolean(); }},
+      {{"viewLeft", 1, 1, I}, [](O& o) { return ScriptInt(o.viewLeft); },
+       [](O& o, const P& v) { o.viewLeft = v.AsInteger(); }},
+      {{"viewTop", 2, 2, I}, [](O& o) { return ScriptInt(o.viewTop); }, [](O& o, const P& v) { o.viewTop = v.AsInteger(); }},
+      {{"viewWidth", 3, 3, I}, [](O& o) { return ScriptInt(o.viewWidth); },
+       [](O& o, const P& v) {
+         o.viewWidth = v.AsInteger();
+         o.ParentWidthChanged(o.viewWidth);
+       }},
+      {{"viewHeight", 4, 4, I}, [](O& o) { return ScriptInt(o.viewHeight); },
+       [](O& o, const P& v) {
+         o.viewHeight = v.AsInteger();
+         o.ParentHeightChanged(o.viewHeight);
+       }},
+      {{"cameraX", 5, 5, I}, [](O& o) { return ScriptInt(o.cameraX); }, [](O& o, const P& v) { o.cameraX = v.AsInteger(); }},
+      {{"cameraY", 6, 6, I}, [](O& o) { return ScriptInt(o.cameraY); }, [](O& o, const P& v) { o.cameraY = v.AsInteger(); }},
+      {{"zoomPct", 7, 7, I}, [](O& o) { return ScriptInt(o.zoomPct); },
+       [](O& o, const P& v) { o.zoomPct = v.AsInteger() <= 0 ? 1 : v.AsInteger(); }},
+  };
+  return table;
 }
 
-void TScriptObjectCamera::AttributeSet(uint8_t id, const TScriptParameter* value) {
-  TScriptObject::AttributeSet(id, value);
-  if (!value) return;
-  switch (id) {
-    case 0: enabled_ = value->AsBoolean(); break;
-    case 1: viewLeft = value->AsInteger(); break;
-    case 2: viewTop = value->AsInteger(); break;
-    case 3:
-      viewWidth = value->AsInteger();
-      ParentWidthChanged(viewWidth);
-      break;
-    case 4:
-      viewHeight = value->AsInteger();
-      ParentHeightChanged(viewHeight);
-      break;
-    case 5: cameraX = value->AsInteger(); break;
-    case 6: cameraY = value->AsInteger(); break;
-    case 7: zoomPct = value->AsInteger() <= 0 ? 1 : value->AsInteger(); break;
-    default: break;
-  }
-}
+std::optional<TScriptParameter> TScriptObjectCamera::AttributeGet(uint8_t id) { return Attributes().Get(*this, id); }
+
+void TScriptObjectCamera::AttributeSet(uint8_t id, const TScriptParameter* value) { Attributes().Set(*this, id, value); }
 
 // --- TScriptObjectPointer ------------------------------------------------------------------
 
@@ -410,63 +406,59 @@ void TScriptObjectPointer::Render() {
   }
 }
 
-std::optional<TScriptParameter> TScriptObjectPointer::AttributeGet(uint8_t id) {
-  if (auto common = TScriptObject::AttributeGet(id)) return common;
-  int32_t windowX, windowY, x, y;
-  switch (id) {
-    case 0: return TScriptParameter::CreateBoolean(visible_);
-    case 1: return TScriptParameter::CreateInteger(frame);
-    case 2:
-    case 3:
-      MousePositionGet(windowX, windowY, x, y);
-      return TScriptParameter::CreateInteger(id == 2 ? x : y);
-    case 4: return TScriptParameter::CreateBoolean(fadeOnIdle);
-    case 5: return TScriptParameter::CreateInteger(fadeDelay);
-    case 6: return TScriptParameter::CreateInteger(fadeDuration);
-    case 7: return TScriptParameter::CreateInteger(clickX);
-    case 8: return TScriptParameter::CreateInteger(clickY);
-    default: return std::nullopt;
-  }
+int32_t TScriptObjectPointer::MouseLogical(bool x) {
+  int32_t windowX, windowY, logicalX, logicalY;
+  MousePositionGet(windowX, windowY, logicalX, logicalY);
+  return x ? logicalX : logicalY;
 }
 
-void TScriptObjectPointer::AttributeSet(uint8_t id, const TScriptParameter* value) {
-  TScriptObject::AttributeSet(id, value);
-  if (!value) return;
-  int32_t windowX, windowY, x, y;
-  switch (id) {
-    case 0: visible_ = value->AsBoolean(); break;
-    case 1: {
-      const int32_t n = value->AsInteger();
-      if (n >= 1 && n <= frames.Count()) {
-        frame = n;
-      } else {
-        frame = 1;
-        LogError("ScriptCodeObjectPointerAttributeSet - Script attempted to set invalid frame number.  Clamping to "
-                 "first frame on object " + Quoted(name_) + ".");
-      }
-      break;
-    }
-    case 2:
-      fadeOnIdle = value->AsBoolean();
-      if (!fadeOnIdle) Opaque();
-      break;
-    case 3: fadeDelay = value->AsInteger(); break;
-    case 4: fadeDuration = value->AsInteger(); break;
-    case 5:
-    case 6:
-      (id == 5 ? clickX : clickY) = value->AsInteger();
-      MousePositionGet(windowX, windowY, x, y);
-      MoveTo(windowX, windowY);
-      break;
-    case 7:
-    case 8:
-      MousePositionGet(windowX, windowY, x, y);
-      if (id == 7) MousePositionSet(value->AsInteger(), y);
-      else MousePositionSet(x, value->AsInteger());
-      break;
-    default: break;
-  }
+// Moves the mouse on one axis, the other staying where it is.
+void TScriptObjectPointer::MouseLogicalSet(bool x, int32_t value) {
+  int32_t windowX, windowY, logicalX, logicalY;
+  MousePositionGet(windowX, windowY, logicalX, logicalY);
+  if (x) MousePositionSet(value, logicalY);
+  else MousePositionSet(logicalX, value);
 }
+
+// A new click point moves the pointer's frames at once.
+void TScriptObjectPointer::ClickSet(int32_t& field, const TScriptParameter& value) {
+  field = value.AsInteger();
+  int32_t windowX, windowY, x, y;
+  MousePositionGet(windowX, windowY, x, y);
+  MoveTo(windowX, windowY);
+}
+
+const scriptAttributeTable<TScriptObjectPointer>& TScriptObjectPointer::Attributes() {
+  using O = TScriptObjectPointer;
+  using P = TScriptParameter;
+  constexpr scriptAttributeKind I = scriptAttributeInteger, B = scriptAttributeBoolean;
+  static const scriptAttributeTable<O> table{
+      {{"visible", 0, 0, B}, [](O& o) { return ScriptBool(o.visible_); },
+       [](O& o, const P& v) { o.visible_ = v.AsBoolean(); }},
+      {{"frame", 1, 1, I}, [](O& o) { return ScriptInt(o.frame); },
+       [](O& o, const P& v) { o.frame = ScriptFrameChoose(o.frames, v.AsInteger(), objectMsg::PointerFrame, {o.name_}); }},
+      {{"mouseX", 2, 7, I}, [](O& o) { return ScriptInt(o.MouseLogical(true)); },
+       [](O& o, const P& v) { o.MouseLogicalSet(true, v.AsInteger()); }},
+      {{"mouseY", 3, 8, I}, [](O& o) { return ScriptInt(o.MouseLogical(false)); },
+       [](O& o, const P& v) { o.MouseLogicalSet(false, v.AsInteger()); }},
+      {{"fadeOnIdle", 4, 2, B}, [](O& o) { return ScriptBool(o.fadeOnIdle); },
+       [](O& o, const P& v) {
+         o.fadeOnIdle = v.AsBoolean();
+         if (!o.fadeOnIdle) o.Opaque();
+       }},
+      {{"fadeDelay", 5, 3, I}, [](O& o) { return ScriptInt(o.fadeDelay); },
+       [](O& o, const P& v) { o.fadeDelay = v.AsInteger(); }},
+      {{"fadeDuration", 6, 4, I}, [](O& o) { return ScriptInt(o.fadeDuration); },
+       [](O& o, const P& v) { o.fadeDuration = v.AsInteger(); }},
+      {{"clickX", 7, 5, I}, [](O& o) { return ScriptInt(o.clickX); }, [](O& o, const P& v) { o.ClickSet(o.clickX, v); }},
+      {{"clickY", 8, 6, I}, [](O& o) { return ScriptInt(o.clickY); }, [](O& o, const P& v) { o.ClickSet(o.clickY, v); }},
+  };
+  return table;
+}
+
+std::optional<TScriptParameter> TScriptObjectPointer::AttributeGet(uint8_t id) { return Attributes().Get(*this, id); }
+
+void TScriptObjectPointer::AttributeSet(uint8_t id, const TScriptParameter* value) { Attributes().Set(*this, id, value); }
 
 // --- TScriptObjectAnimatedTexture ---------------------------------------------------------------
 
@@ -485,8 +477,7 @@ bool TScriptObjectAnimatedTexture::Compile() {
   texture = ModelTextureOpen(displayId_, textureFile, false, blend != 0, true);
   ModelTextureGetSize(texture, textureWidth, textureHeight);
   if (textureWidth == 0 || textureHeight == 0) {
-    LogError("TScriptObjectAnimatedTexture.Compile - Animated texture " + Quoted(textureFile) +
-             " has invalid size.  Animated texture not be compiled.");
+    ScriptObjectLog(objectMsg::AnimatedTextureSize, {textureFile});
     return false;
   }
   model = ModelNew(0, 0);
@@ -522,73 +513,74 @@ void TScriptObjectAnimatedTexture::Render() {
   if (visible_ && model != 0) ModelRender(model);
 }
 
-std::optional<TScriptParameter> TScriptObjectAnimatedTexture::AttributeGet(uint8_t id) {
-  if (auto common = TScriptObject::AttributeGet(id)) return common;
+// The texture coordinates of the first vertex in texels.
+int32_t TScriptObjectAnimatedTexture::Offset(bool u) {
   vector2 uv{0, 0};
-  switch (id) {
-    case 0: return TScriptParameter::CreateInteger(left);
-    case 1: return TScriptParameter::CreateInteger(top);
-    case 2: return TScriptParameter::CreateInteger(alpha);
-    case 3: return TScriptParameter::CreateBoolean(visible_);
-    case 4: return TScriptParameter::CreateInteger(uvelocity);
-    case 5: return TScriptParameter::CreateInteger(vvelocity);
-    case 6: return TScriptParameter::CreateInteger(uScale);
-    case 7: return TScriptParameter::CreateInteger(vScale);
-    case 8:
-    case 9:
-      if (model != 0) ModelGetUV(model, 0, uv);
-      return TScriptParameter::CreateInteger(id == 8 ? RoundToInt(static_cast<double>(textureWidth) * uv.x)
-                                                     : RoundToInt(static_cast<double>(textureHeight) * uv.y));
-    default: return std::nullopt;
-  }
+  if (model != 0) ModelGetUV(model, 0, uv);
+  return u ? RoundToInt(static_cast<double>(textureWidth) * uv.x) : RoundToInt(static_cast<double>(textureHeight) * uv.y);
 }
 
-void TScriptObjectAnimatedTexture::AttributeSet(uint8_t id, const TScriptParameter* value) {
-  TScriptObject::AttributeSet(id, value);
-  if (!value) return;
-  const int32_t v = value->AsInteger();
-  switch (id) {
-    case 0:
-      if (model != 0) ModelTranslate(model, static_cast<float>(static_cast<int64_t>(v) - left), 0, 0);
-      left = v;
-      break;
-    case 1:
-      if (model != 0) ModelTranslate(model, 0, static_cast<float>(static_cast<int64_t>(v) - top), 0);
-      top = v;
-      break;
-    case 2:
-      alpha = UtilClamp(v, 0, 255);
-      if (model != 0) ModelSetColor(model, 255, 255, 255, static_cast<uint8_t>(alpha));
-      break;
-    case 3: visible_ = value->AsBoolean(); break;
-    case 4: uvelocity = v; break;
-    case 5: vvelocity = v; break;
-    case 6:
-    case 7: {
-      if (v <= 0) break;
-      int32_t& scale = id == 6 ? uScale : vScale;
-      // A scale read as 0 or less has no meaning to divide by: the new one is
-      // kept and the coordinates stay as they are.
-      if (scale > 0 && model != 0) {
-        const float factor = static_cast<float>(static_cast<double>(v) / scale);
-        if (id == 6) ModelScaleUV(model, factor, 1);
-        else ModelScaleUV(model, 1, factor);
-      }
-      scale = v;
-      break;
-    }
-    case 8:
-    case 9:
-      if (model != 0) {
-        const int32_t size = id == 8 ? textureWidth : textureHeight;
-        const float shift = static_cast<float>(static_cast<double>(v) / (size == 0 ? 1 : size));
-        if (id == 8) ModelTranslateUV(model, shift, 0);
-        else ModelTranslateUV(model, 0, shift);
-      }
-      break;
-    default: break;
-  }
+void TScriptObjectAnimatedTexture::Shift(bool u, int32_t texels) {
+  if (model == 0) return;
+  const int32_t size = u ? textureWidth : textureHeight;
+  const float shift = static_cast<float>(static_cast<double>(texels) / (size == 0 ? 1 : size));
+  if (u) ModelTranslateUV(model, shift, 0);
+  else ModelTranslateUV(model, 0, shift);
 }
+
+// A scale read as 0 or less has no meaning to divide by: the new one is kept
+// and the coordinates stay as they are.
+void TScriptObjectAnimatedTexture::ScaleSet(bool u, int32_t value) {
+  if (value <= 0) return;
+  int32_t& scale = u ? uScale : vScale;
+  if (scale > 0 && model != 0) {
+    const float factor = static_cast<float>(static_cast<double>(value) / scale);
+    if (u) ModelScaleUV(model, factor, 1);
+    else ModelScaleUV(model, 1, factor);
+  }
+  scale = value;
+}
+
+const scriptAttributeTable<TScriptObjectAnimatedTexture>& TScriptObjectAnimatedTexture::Attributes() {
+  using O = TScriptObjectAnimatedTexture;
+  using P = TScriptParameter;
+  constexpr scriptAttributeKind I = scriptAttributeInteger, B = scriptAttributeBoolean;
+  static const scriptAttributeTable<O> table{
+      {{"left", 0, 0, I}, [](O& o) { return ScriptInt(o.left); },
+       [](O& o, const P& v) {
+         if (o.model != 0) ModelTranslate(o.model, static_cast<float>(static_cast<int64_t>(v.AsInteger()) - o.left), 0, 0);
+         o.left = v.AsInteger();
+       }},
+      {{"top", 1, 1, I}, [](O& o) { return ScriptInt(o.top); },
+       [](O& o, const P& v) {
+         if (o.model != 0) ModelTranslate(o.model, 0, static_cast<float>(static_cast<int64_t>(v.AsInteger()) - o.top), 0);
+         o.top = v.AsInteger();
+       }},
+      {{"alpha", 2, 2, I}, [](O& o) { return ScriptInt(o.alpha); },
+       [](O& o, const P& v) {
+         o.alpha = UtilClamp(v.AsInteger(), 0, 255);
+         if (o.model != 0) ModelSetColor(o.model, 255, 255, 255, static_cast<uint8_t>(o.alpha));
+       }},
+      {{"visible", 3, 3, B}, [](O& o) { return ScriptBool(o.visible_); },
+       [](O& o, const P& v) { o.visible_ = v.AsBoolean(); }},
+      {{"uvelocity", 4, 4, I}, [](O& o) { return ScriptInt(o.uvelocity); },
+       [](O& o, const P& v) { o.uvelocity = v.AsInteger(); }},
+      {{"vvelocity", 5, 5, I}, [](O& o) { return ScriptInt(o.vvelocity); },
+       [](O& o, const P& v) { o.vvelocity = v.AsInteger(); }},
+      {{"uScale", 6, 6, I}, [](O& o) { return ScriptInt(o.uScale); },
+       [](O& o, const P& v) { o.ScaleSet(true, v.AsInteger()); }},
+      {{"vScale", 7, 7, I}, [](O& o) { return ScriptInt(o.vScale); },
+       [](O& o, const P& v) { o.ScaleSet(false, v.AsInteger()); }},
+      {{"u", 8, 8, I}, [](O& o) { return ScriptInt(o.Offset(true)); }, [](O& o, const P& v) { o.Shift(true, v.AsInteger()); }},
+      {{"v", 9, 9, I}, [](O& o) { return ScriptInt(o.Offset(false)); },
+       [](O& o, const P& v) { o.Shift(false, v.AsInteger()); }},
+  };
+  return table;
+}
+
+std::optional<TScriptParameter> TScriptObjectAnimatedTexture::AttributeGet(uint8_t id) { return Attributes().Get(*this, id); }
+
+void TScriptObjectAnimatedTexture::AttributeSet(uint8_t id, const TScriptParameter* value) { Attributes().Set(*this, id, value); }
 
 // --- TScriptObjectAppObj -------------------------------------------------------------------------
 
@@ -606,19 +598,22 @@ void TScriptObjectAppObj::Render() {
   if (visible_ && renderRoutine) renderRoutine(name_);
 }
 
-std::optional<TScriptParameter> TScriptObjectAppObj::AttributeGet(uint8_t id) {
-  if (auto common = TScriptObject::AttributeGet(id)) return common;
-  if (id == 0) return TScriptParameter::CreateBoolean(enabled_);
-  if (id == 1) return TScriptParameter::CreateBoolean(visible_);
-  return std::nullopt;
+const scriptAttributeTable<TScriptObjectAppObj>& TScriptObjectAppObj::Attributes() {
+  using O = TScriptObjectAppObj;
+  using P = TScriptParameter;
+  constexpr scriptAttributeKind B = scriptAttributeBoolean;
+  static const scriptAttributeTable<O> table{
+      {{"enabled", 0, 0, B}, [](O& o) { return ScriptBool(o.enabled_); },
+       [](O& o, const P& v) { o.enabled_ = v.AsBoolean(); }},
+      {{"visible", 1, 1, B}, [](O& o) { return ScriptBool(o.visible_); },
+       [](O& o, const P& v) { o.visible_ = v.AsBoolean(); }},
+  };
+  return table;
 }
 
-void TScriptObjectAppObj::AttributeSet(uint8_t id, const TScriptParameter* value) {
-  TScriptObject::AttributeSet(id, value);
-  if (!value) return;
-  if (id == 0) enabled_ = value->AsBoolean();
-  else if (id == 1) visible_ = value->AsBoolean();
-}
+std::optional<TScriptParameter> TScriptObjectAppObj::AttributeGet(uint8_t id) { return Attributes().Get(*this, id); }
+
+void TScriptObjectAppObj::AttributeSet(uint8_t id, const TScriptParameter* value) { Attributes().Set(*this, id, value); }
 
 // --- TScriptObjectRender ------------------------------------------------------------------------------
 
@@ -658,64 +653,55 @@ void TScriptObjectMat::EventNameGet(std::string& name) {
 
 std::string TScriptObjectMat::RegionNameAt(int32_t x, int32_t y) { return MatGetEntryName(map, x, y); }
 
-std::optional<TScriptParameter> TScriptObjectMat::AttributeGet(uint8_t id) {
-  if (auto common = TScriptObject::AttributeGet(id)) return common;
-  switch (id) {
-    case 0: return TScriptParameter::CreateInteger(left);
-    case 1: return TScriptParameter::CreateInteger(top);
-    case 2: return TScriptParameter::CreateBoolean(enabled_);
-    case 3: return TScriptParameter::CreateString(fileName);
-    default: return std::nullopt;
-  }
+const scriptAttributeTable<TScriptObjectMat>& TScriptObjectMat::Attributes() {
+  using O = TScriptObjectMat;
+  using P = TScriptParameter;
+  constexpr scriptAttributeKind I = scriptAttributeInteger, B = scriptAttributeBoolean, S = scriptAttributeString;
+  static const scriptAttributeTable<O> table{
+      {{"left", 0, 0, I}, [](O& o) { return ScriptInt(o.left); }, [](O& o, const P& v) { o.left = v.AsInteger(); }},
+      {{"top", 1, 1, I}, [](O& o) { return ScriptInt(o.top); }, [](O& o, const P& v) { o.top = v.AsInteger(); }},
+      {{"enabled", 2, 2, B}, [](O& o) { return ScriptBool(o.enabled_); },
+       [](O& o, const P& v) { o.enabled_ = v.AsBoolean(); }},
+      {{"fileName", 3, 3, S}, [](O& o) { return ScriptText(o.fileName); },
+       [](O& o, const P& v) {
+         o.fileName = v.AsString();
+         o.map = MatOpen(o.fileName);
+       }},
+  };
+  return table;
 }
 
-void TScriptObjectMat::AttributeSet(uint8_t id, const TScriptParameter* value) {
-  TScriptObject::AttributeSet(id, value);
-  if (!value) return;
-  switch (id) {
-    case 0: left = value->AsInteger(); break;
-    case 1: top = value->AsInteger(); break;
-    case 2: enabled_ = value->AsBoolean(); break;
-    case 3:
-      fileName = value->AsString();
-      map = MatOpen(fileName);
-      break;
-    default: break;
-  }
-}
+std::optional<TScriptParameter> TScriptObjectMat::AttributeGet(uint8_t id) { return Attributes().Get(*this, id); }
+
+void TScriptObjectMat::AttributeSet(uint8_t id, const TScriptParameter* value) { Attributes().Set(*this, id, value); }
 
 // --- TScriptObjectModel -------------------------------------------------------------------------------
 
-std::optional<TScriptParameter> TScriptObjectModel::AttributeGet(uint8_t id) {
-  if (auto common = TScriptObject::AttributeGet(id)) return common;
-  switch (id) {
-    case 0: return TScriptParameter::CreateBoolean(enabled_);
-    case 1: return TScriptParameter::CreateBoolean(visible_);
-    case 2: return TScriptParameter::CreateInteger(ToThousandths(x));
-    case 3: return TScriptParameter::CreateInteger(ToThousandths(y));
-    case 4: return TScriptParameter::CreateInteger(ToThousandths(z));
-    case 5: return TScriptParameter::CreateInteger(pitch);
-    case 6: return TScriptParameter::CreateInteger(yaw);
-    case 7: return TScriptParameter::CreateInteger(roll);
-    default: return std::nullopt;
-  }
+const scriptAttributeTable<TScriptObjectModel>& TScriptObjectModel::Attributes() {
+  using O = TScriptObjectModel;
+  using P = TScriptParameter;
+  constexpr scriptAttributeKind I = scriptAttributeInteger, B = scriptAttributeBoolean;
+  static const scriptAttributeTable<O> table{
+      {{"enabled", 0, 0, B}, [](O& o) { return ScriptBool(o.enabled_); },
+       [](O& o, const P& v) { o.enabled_ = v.AsBoolean(); }},
+      {{"visible", 1, 1, B}, [](O& o) { return ScriptBool(o.visible_); },
+       [](O& o, const P& v) { o.visible_ = v.AsBoolean(); }},
+      {{"x", 2, 2, I}, [](O& o) { return ScriptInt(ToThousandths(o.x)); },
+       [](O& o, const P& v) { o.x = FromThousandths(v.AsInteger()); }},
+      {{"y", 3, 3, I}, [](O& o) { return ScriptInt(ToThousandths(o.y)); },
+       [](O& o, const P& v) { o.y = FromThousandths(v.AsInteger()); }},
+      {{"z", 4, 4, I}, [](O& o) { return ScriptInt(ToThousandths(o.z)); },
+       [](O& o, const P& v) { o.z = FromThousandths(v.AsInteger()); }},
+      {{"pitch", 5, 5, I}, [](O& o) { return ScriptInt(o.pitch); }, [](O& o, const P& v) { o.pitch = v.AsInteger(); }},
+      {{"yaw", 6, 6, I}, [](O& o) { return ScriptInt(o.yaw); }, [](O& o, const P& v) { o.yaw = v.AsInteger(); }},
+      {{"roll", 7, 7, I}, [](O& o) { return ScriptInt(o.roll); }, [](O& o, const P& v) { o.roll = v.AsInteger(); }},
+  };
+  return table;
 }
 
-void TScriptObjectModel::AttributeSet(uint8_t id, const TScriptParameter* value) {
-  TScriptObject::AttributeSet(id, value);
-  if (!value) return;
-  switch (id) {
-    case 0: enabled_ = value->AsBoolean(); break;
-    case 1: visible_ = value->AsBoolean(); break;
-    case 2: x = FromThousandths(value->AsInteger()); break;
-    case 3: y = FromThousandths(value->AsInteger()); break;
-    case 4: z = FromThousandths(value->AsInteger()); break;
-    case 5: pitch = value->AsInteger(); break;
-    case 6: yaw = value->AsInteger(); break;
-    case 7: roll = value->AsInteger(); break;
-    default: break;
-  }
-}
+std::optional<TScriptParameter> TScriptObjectModel::AttributeGet(uint8_t id) { return Attributes().Get(*this, id); }
+
+void TScriptObjectModel::AttributeSet(uint8_t id, const TScriptParameter* value) { Attributes().Set(*this, id, value); }
 
 // --- TScriptObjectScene --------------------------------------------------------------------------------
 
@@ -730,28 +716,26 @@ TScriptObject* TScriptObjectScene::ObjectAt(int32_t px, int32_t py) {
 
 void TScriptObjectScene::Render() {}
 
-std::optional<TScriptParameter> TScriptObjectScene::AttributeGet(uint8_t id) {
-  if (auto common = TScriptObject::AttributeGet(id)) return common;
-  switch (id) {
-    case 0: return TScriptParameter::CreateBoolean(enabled_);
-    case 1: return TScriptParameter::CreateInteger(ToThousandths(x));
-    case 2: return TScriptParameter::CreateInteger(ToThousandths(y));
-    case 3: return TScriptParameter::CreateInteger(ToThousandths(z));
-    case 4: return TScriptParameter::CreateInteger(0);
-    case 5: return TScriptParameter::CreateBoolean(scriptFlag);
-    default: return std::nullopt;
-  }
+const scriptAttributeTable<TScriptObjectScene>& TScriptObjectScene::Attributes() {
+  using O = TScriptObjectScene;
+  using P = TScriptParameter;
+  constexpr scriptAttributeKind I = scriptAttributeInteger, B = scriptAttributeBoolean;
+  static const scriptAttributeTable<O> table{
+      {{"enabled", 0, 0, B}, [](O& o) { return ScriptBool(o.enabled_); },
+       [](O& o, const P& v) { o.enabled_ = v.AsBoolean(); }},
+      {{"x", 1, 1, I}, [](O& o) { return ScriptInt(ToThousandths(o.x)); },
+       [](O& o, const P& v) { o.x = FromThousandths(v.AsInteger()); }},
+      {{"y", 2, 2, I}, [](O& o) { return ScriptInt(ToThousandths(o.y)); },
+       [](O& o, const P& v) { o.y = FromThousandths(v.AsInteger()); }},
+      {{"z", 3, 3, I}, [](O& o) { return ScriptInt(ToThousandths(o.z)); },
+       [](O& o, const P& v) { o.z = FromThousandths(v.AsInteger()); }},
+      {{"zero", 4, -1, I}, [](O&) { return ScriptInt(0); }},
+      {{"scriptFlag", 5, 4, B}, [](O& o) { return ScriptBool(o.scriptFlag); },
+       [](O& o, const P& v) { o.scriptFlag = v.AsBoolean(); }},
+  };
+  return table;
 }
 
-void TScriptObjectScene::AttributeSet(uint8_t id, const TScriptParameter* value) {
-  TScriptObject::AttributeSet(id, value);
-  if (!value) return;
-  switch (id) {
-    case 0: enabled_ = value->AsBoolean(); break;
-    case 1: x = FromThousandths(value->AsInteger()); break;
-    case 2: y = FromThousandths(value->AsInteger()); break;
-    case 3: z = FromThousandths(value->AsInteger()); break;
-    case 4: scriptFlag = value->AsBoolean(); break;
-    default: break;
-  }
-}
+std::optional<TScriptParameter> TScriptObjectScene::AttributeGet(uint8_t id) { return Attributes().Get(*this, id); }
+
+void TScriptObjectScene::AttributeSet(uint8_t id, const TScriptParameter* value) { Attributes().Set(*this, id, value); }

@@ -68,6 +68,14 @@ TEST(UtilStrings, SplitReplacePadAndMonths) {
   EXPECT_EQ(UtilUpperCase("abz\xe9"), "ABZ\xe9");
 }
 
+TEST(UtilStrings, FormatFillsEachPlaceInOrder) {
+  EXPECT_EQ(UtilFormat("Object \"{}\" in {}.", {"OK", "a.vmc"}), "Object \"OK\" in a.vmc.");
+  EXPECT_EQ(UtilFormat("{} and {}", {"only"}), "only and ");    // no argument left: nothing
+  EXPECT_EQ(UtilFormat("none", {"spare"}), "none");             // spare arguments are dropped
+  EXPECT_EQ(UtilFormat("{}", {"{}"}), "{}");                     // arguments are not read again
+  EXPECT_EQ(UtilFormat("a { b }", {}), "a { b }");
+}
+
 TEST(UtilStrings, CommaSeparatedFields) {
   struct Case {
     std::string line;
