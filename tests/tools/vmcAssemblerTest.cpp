@@ -174,6 +174,55 @@ TEST(VmcAssembler, SourceAndWriterGiveTheSameBytes) {
   EXPECT_TRUE(bytes == expected);
 }
 
+// Each opcode of the table, written by its shapes, decodes back to the same
+// fields and length by the same table, and fails when cut by a byte.
+TEST(VmcCodeTable, EveryOpcodeWritesAndDecodesByItsShapes) {
+  int32_t defined = 0;
+  for (int32_t op = 0; op <= scriptOpcodeMask; ++op) {
+    const scriptOpcodeInfo& info = scriptOpcodeTable[op];
+    if (!info.mnemonic) continue;
+    ++defined;
+    SCOPED_TRACE(info.mnemonic);
+    EXPECT_EQ(ScriptOpcodeFind(info.mnemonic), op);
+    const vmcIndex index{scriptIndexAboveBase, 4};
+    vmcInstruction in;
+    in.opcode = static_cast<uint8_t>(op);
+    in.a = VmcVar(3);
+    in.b = VmcStr("text");
+    in.rawAddress = true;
+    in.address = 1234;
+    in.number = 0x4321;
+    in.object = 2;
+    in.attribute = 7;
+    in.index = &index;
+    VmcCode code;
+    code.Instruction(in);
+    const std::vector<uint8_t>& bytes = code.Bytes();
+    auto indexed = [](uint16_t object, uint8_t attribute) { return object == 2 && attribute == 7 ? 1 : -1; };
+    scriptInstruction out;
+    const int32_t size = static_cast<int32_t>(bytes.size());
+    ASSERT_TRUE(ScriptInstructionDecode(scriptCodeCursor{bytes.data(), size, 0}, scriptVersionSupported, indexed, out));
+    EXPECT_EQ(out.opcode, op);
+    EXPECT_EQ(out.next, size);
+    EXPECT_EQ(out.byte & ~scriptOpcodeMask, ScriptOpcodeVariableBits(info) & scriptOperandAVariable);
+    for (scriptOperandShape shape : info.operands) {
+      switch (shape) {
+        case scriptShapeNone: break;
+        case scriptShapeA:
+        case scriptShapeAVariable: EXPECT_TRUE(out.a.variable && out.a.n == 3); break;
+        case scriptShapeB: EXPECT_EQ(out.b.textLength, 4); break;
+        case scriptShapeAddress: EXPECT_EQ(out.address, 1234); break;
+        case scriptShapeNumber: EXPECT_EQ(out.number, 0x4321); break;
+        case scriptShapeProperty: EXPECT_TRUE(out.indexed && out.index == 4 && out.attribute == 7); break;
+      }
+    }
+    for (int32_t cut = 0; cut < size; ++cut)
+      EXPECT_FALSE(ScriptInstructionDecode(scriptCodeCursor{bytes.data(), cut, 0}, scriptVersionSupported, indexed, out))
+          << cut;
+  }
+  EXPECT_EQ(defined, 27);
+}
+
 TEST(VmcAssembler, OldVersionsLeaveOutNewerFields) {
   std::string v29, v3, error;
   ASSERT_TRUE(VmcAssemble("version 29\nobject Label L\n  text \"a\"\nend\n", v29, error)) << error;
