@@ -14,7 +14,8 @@ namespace fs = std::filesystem;
 
 TEST(VmcDemoPages, EveryPageRoundTrips) {
   size_t pages = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(PALLWICK_DEMO_DIR)) {
+  const fs::path demo = fs::path(PALLWICK_TEST_SOURCE_DIR).parent_path() / "demo";
+  for (const auto& entry : fs::recursive_directory_iterator(demo)) {
     if (entry.path().extension() != ".vms") continue;
     ++pages;
     SCOPED_TRACE(entry.path().string());
