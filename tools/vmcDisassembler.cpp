@@ -292,7 +292,8 @@ class disassembler {
     if (o.type == scriptImmInteger) return std::to_string(o.n);
     if (o.type == scriptImmBoolean)
       return o.boolean == 0 ? "false" : o.boolean == 1 ? "true" : "bool(" + std::to_string(o.boolean) + ")";
-    return Quote(std::string(reinterpret_cast<const char*>(code_.data()) + o.textAt, static_cast<size_t>(o.textLength)));
+    return Quote(
+        std::string(reinterpret_cast<const char*>(code_.data()) + o.textAt, static_cast<size_t>(o.textLength)));
   }
 
   std::string Address(int32_t a, decoded& d) {

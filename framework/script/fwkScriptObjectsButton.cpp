@@ -33,8 +33,10 @@ void TScriptObjectButton::Render() {
   for (const std::string& line : lines) {
     const int64_t lineWidth = FontTextWidth(fontId, line);
     int64_t x = left;
-    if (align == 1) x = left + inset + (boxWidth - lineWidth) / 2;
-    else if (align == 2) x = left + frameWidth - lineWidth;
+    if (align == 1)
+      x = left + inset + (boxWidth - lineWidth) / 2;
+    else if (align == 2)
+      x = left + frameWidth - lineWidth;
     FontDrawText(fontId, ScriptSaturate(x), ScriptSaturate(y), line);
     y += fontHeight;
   }
@@ -50,7 +52,9 @@ bool TScriptObjectButton::Animate() { return visible_ && enabled_; }
 int32_t TScriptObjectButton::FrameGet() { return frame; }
 
 void TScriptObjectButton::FrameSet(int32_t frameNumber) {
-  frame = ScriptFrameChoose(frames, frameNumber, objectMsg::ButtonFrame, {scriptFile_, name_});
+  frame = ScriptFrameChoose(frames, frameNumber, [&] {
+    ScriptObjectLog(objectMsg::ButtonFrame, {scriptFile_, name_});
+  });
   frames.SelectFrame(frame);
 }
 
@@ -73,43 +77,57 @@ const scriptAttributeTable<TScriptObjectButton>& TScriptObjectButton::Attributes
   using P = TScriptParameter;
   constexpr scriptAttributeKind I = scriptAttributeInteger, B = scriptAttributeBoolean, S = scriptAttributeString;
   static const scriptAttributeTable<O> table{
-      {{"left", 0, 0, I}, [](O& o) { return ScriptInt(o.frames.left); },
+      {{"left", 0, 0, I},
+       [](O& o) { return ScriptInt(o.frames.left); },
        [](O& o, const P& v) { o.frames.LeftSet(v.AsInteger()); }},
-      {{"top", 1, 1, I}, [](O& o) { return ScriptInt(o.frames.top); },
+      {{"top", 1, 1, I},
+       [](O& o) { return ScriptInt(o.frames.top); },
        [](O& o, const P& v) { o.frames.TopSet(v.AsInteger()); }},
-      {{"frame", 2, 2, I}, [](O& o) { return ScriptInt(o.frame); }, [](O& o, const P& v) { o.FrameSet(v.AsInteger()); }},
-      {{"visible", 3, 3, B}, [](O& o) { return ScriptBool(o.visible_); },
+      {{"frame", 2, 2, I},
+       [](O& o) { return ScriptInt(o.frame); },
+       [](O& o, const P& v) { o.FrameSet(v.AsInteger()); }},
+      {{"visible", 3, 3, B},
+       [](O& o) { return ScriptBool(o.visible_); },
        [](O& o, const P& v) { o.visible_ = v.AsBoolean(); }},
-      {{"enabled", 4, 4, B}, [](O& o) { return ScriptBool(o.enabled_); },
+      {{"enabled", 4, 4, B},
+       [](O& o) { return ScriptBool(o.enabled_); },
        [](O& o, const P& v) { o.enabled_ = v.AsBoolean(); }},
       {{"height", 5, -1, I}, [](O& o) { return ScriptInt(o.frames.height); }},
       {{"firstLeft", 6, -1, I}, [](O& o) { return ScriptInt(o.frames.firstLeft); }},
       {{"firstTop", 7, -1, I}, [](O& o) { return ScriptInt(o.frames.firstTop); }},
-      {{"text", 8, 5, S}, [](O& o) { return ScriptText(o.text); },
+      {{"text", 8, 5, S},
+       [](O& o) { return ScriptText(o.text); },
        [](O& o, const P& v) {
          o.text = v.AsString();
          if (o.wrapWidth > 0) o.Wrap();
        }},
-      {{"textColor", 9, 6, I}, [](O& o) { return ScriptInt(o.textColor); },
+      {{"textColor", 9, 6, I},
+       [](O& o) { return ScriptInt(o.textColor); },
        [](O& o, const P& v) { o.textColor = v.AsInteger(); }},
-      {{"wrapWidth", 10, 7, I}, [](O& o) { return ScriptInt(o.wrapWidth); },
+      {{"wrapWidth", 10, 7, I},
+       [](O& o) { return ScriptInt(o.wrapWidth); },
        [](O& o, const P& v) {
          o.wrapWidth = v.AsInteger();
          if (o.wrapWidth > 0) o.Wrap();
        }},
       {{"width", 11, -1, I}, [](O& o) { return ScriptInt(o.frames.width); }},
-      {{"color", 12, 8, I}, [](O& o) { return ScriptInt(o.color); },
+      {{"color", 12, 8, I},
+       [](O& o) { return ScriptInt(o.color); },
        [](O& o, const P& v) { ScriptFramesColorSet(o, v.AsInteger()); }},
-      {{"alpha", 13, 9, I}, [](O& o) { return ScriptInt(o.alpha); },
+      {{"alpha", 13, 9, I},
+       [](O& o) { return ScriptInt(o.alpha); },
        [](O& o, const P& v) {
          o.alpha = v.AsInteger();
          o.frames.SetColorAlpha(o.color, o.alpha);
        }},
-      {{"rotation", 14, 10, I}, [](O& o) { return ScriptInt(o.rotation); },
+      {{"rotation", 14, 10, I},
+       [](O& o) { return ScriptInt(o.rotation); },
        [](O& o, const P& v) { ScriptFramesRotationSet(o, v.AsInteger()); }},
-      {{"offsetX", 15, 11, I}, [](O& o) { return ScriptInt(o.offsetX); },
+      {{"offsetX", 15, 11, I},
+       [](O& o) { return ScriptInt(o.offsetX); },
        [](O& o, const P& v) { ScriptFramesOffsetXSet(o, v.AsInteger()); }},
-      {{"offsetY", 16, 12, I}, [](O& o) { return ScriptInt(o.offsetY); },
+      {{"offsetY", 16, 12, I},
+       [](O& o) { return ScriptInt(o.offsetY); },
        [](O& o, const P& v) { ScriptFramesOffsetYSet(o, v.AsInteger()); }},
   };
   return table;

@@ -32,7 +32,9 @@ void TScriptObjectColor::Reshape() {
   ModelBuffersRebuild(model);
 }
 
-void TScriptObjectColor::Recolor() { ModelSetColor(model, ScriptRed(color), ScriptGreen(color), ScriptBlue(color), static_cast<uint8_t>(alpha)); }
+void TScriptObjectColor::Recolor() {
+  ModelSetColor(model, ScriptRed(color), ScriptGreen(color), ScriptBlue(color), static_cast<uint8_t>(alpha));
+}
 
 void TScriptObjectColor::MoveTo(int32_t newLeft, int32_t newTop) {
   ModelTranslate(model, static_cast<float>(static_cast<int64_t>(newLeft) - left),
@@ -83,28 +85,38 @@ const scriptAttributeTable<TScriptObjectColor>& TScriptObjectColor::Attributes()
   using P = TScriptParameter;
   constexpr scriptAttributeKind I = scriptAttributeInteger, B = scriptAttributeBoolean;
   static const scriptAttributeTable<O> table{
-      {{"left", 0, 0, I}, [](O& o) { return ScriptInt(o.left); }, [](O& o, const P& v) { o.MoveTo(v.AsInteger(), o.top); }},
-      {{"top", 1, 1, I}, [](O& o) { return ScriptInt(o.top); }, [](O& o, const P& v) { o.MoveTo(o.left, v.AsInteger()); }},
-      {{"color", 2, 2, I}, [](O& o) { return ScriptInt(o.color); },
+      {{"left", 0, 0, I},
+       [](O& o) { return ScriptInt(o.left); },
+       [](O& o, const P& v) { o.MoveTo(v.AsInteger(), o.top); }},
+      {{"top", 1, 1, I},
+       [](O& o) { return ScriptInt(o.top); },
+       [](O& o, const P& v) { o.MoveTo(o.left, v.AsInteger()); }},
+      {{"color", 2, 2, I},
+       [](O& o) { return ScriptInt(o.color); },
        [](O& o, const P& v) {
          o.color = v.AsInteger();
          o.Recolor();
        }},
-      {{"alpha", 3, 3, I}, [](O& o) { return ScriptInt(o.alpha); },
+      {{"alpha", 3, 3, I},
+       [](O& o) { return ScriptInt(o.alpha); },
        [](O& o, const P& v) {
          o.alpha = v.AsInteger() & 0xFF;
          o.Recolor();
        }},
-      {{"visible", 4, 4, B}, [](O& o) { return ScriptBool(o.visible_); },
+      {{"visible", 4, 4, B},
+       [](O& o) { return ScriptBool(o.visible_); },
        [](O& o, const P& v) { o.visible_ = v.AsBoolean(); }},
-      {{"enabled", 5, 5, B}, [](O& o) { return ScriptBool(o.enabled_); },
+      {{"enabled", 5, 5, B},
+       [](O& o) { return ScriptBool(o.enabled_); },
        [](O& o, const P& v) { o.enabled_ = v.AsBoolean(); }},
-      {{"width", 6, 6, I}, [](O& o) { return ScriptInt(o.width); },
+      {{"width", 6, 6, I},
+       [](O& o) { return ScriptInt(o.width); },
        [](O& o, const P& v) {
          o.width = v.AsInteger();
          o.Reshape();
        }},
-      {{"height", 7, 7, I}, [](O& o) { return ScriptInt(o.height); },
+      {{"height", 7, 7, I},
+       [](O& o) { return ScriptInt(o.height); },
        [](O& o, const P& v) {
          o.height = v.AsInteger();
          o.Reshape();
@@ -115,6 +127,4 @@ const scriptAttributeTable<TScriptObjectColor>& TScriptObjectColor::Attributes()
 
 std::optional<TScriptParameter> TScriptObjectColor::AttributeGet(uint8_t id) { return Attributes().Get(*this, id); }
 
-void TScriptObjectColor::AttributeSet(uint8_t id, const TScriptParameter* value) {
-  Attributes().Set(*this, id, value);
-}
+void TScriptObjectColor::AttributeSet(uint8_t id, const TScriptParameter* value) { Attributes().Set(*this, id, value); }

@@ -297,4 +297,3 @@ bool ScriptFileReadFrames(dataFileId file, int32_t version, TScriptFrameSet& fra
   }
   return true;
 }
-

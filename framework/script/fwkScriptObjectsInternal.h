@@ -27,12 +27,36 @@
 // --- texts ---------------------------------------------------------------------
 // Every exact text the classes log. "{}" takes the arguments in order.
 enum class objectMsg {
-  ReadAttribute, ReadAttributeForObject, ReadDisplayId, ReadOrder, ChildAddCircular,
-  FrameMat, FrameImageCount, FrameImage, FramesAttribute, TrianglesAttribute,
-  ButtonAlign, ButtonFont, ButtonFrame, ImageFrame, LabelFont,
-  ListKind, ListFont, ListFrame, ListLookFrame, ListTextMode, ListItemLimit,
-  SliderFrame, PointerAttribute, PointerFrame, RenderNotProcedure, AnimatedTextureSize,
-  CameraObjectName, CameraOwnView, CameraCircular, SceneModelName,
+  ReadAttribute,
+  ReadAttributeForObject,
+  ReadDisplayId,
+  ReadOrder,
+  ChildAddCircular,
+  FrameMat,
+  FrameImageCount,
+  FrameImage,
+  FramesAttribute,
+  TrianglesAttribute,
+  ButtonAlign,
+  ButtonFont,
+  ButtonFrame,
+  ImageFrame,
+  LabelFont,
+  ListKind,
+  ListFont,
+  ListFrame,
+  ListLookFrame,
+  ListTextMode,
+  ListItemLimit,
+  SliderFrame,
+  PointerAttribute,
+  PointerFrame,
+  RenderNotProcedure,
+  AnimatedTextureSize,
+  CameraObjectName,
+  CameraOwnView,
+  CameraCircular,
+  SceneModelName,
 };
 std::string ScriptObjectText(objectMsg msg, std::initializer_list<std::string> args = {});
 // Logs the text as an error.
@@ -136,12 +160,12 @@ inline uint32_t ScriptOpaque(int32_t color) { return 0xFF000000u | (static_cast<
 // What button and image do alike with their frame set and their colour,
 // alpha, offset and rotation fields.
 
-// A frame number a script writes: kept when the set has it, else 1 with the
-// message logged.
-inline int32_t ScriptFrameChoose(const TScriptFrameSet& set, int32_t frameNumber, objectMsg msg,
-                                 std::initializer_list<std::string> args) {
+// A frame number a script writes: kept when the set has it, else 1 after
+// logging its message (the texts are made only then).
+template <class Log>
+int32_t ScriptFrameChoose(const TScriptFrameSet& set, int32_t frameNumber, Log&& log) {
   if (set.Has(frameNumber)) return frameNumber;
-  ScriptObjectLog(msg, args);
+  log();
   return 1;
 }
 

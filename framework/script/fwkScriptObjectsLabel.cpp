@@ -8,8 +8,7 @@ void TScriptObjectLabel::Wrap() { FontWrapText(fontId, wrapWidth, text, wrappedL
 bool TScriptObjectLabel::Compile() {
   if (!ModelManagerExists()) return true;
   fontId = FontOpen(displayId_, fontFile);
-  if (!fontId)
-    ScriptObjectLog(objectMsg::LabelFont, {fontFile, name_});
+  if (!fontId) ScriptObjectLog(objectMsg::LabelFont, {fontFile, name_});
   if (wrapWidth > 0) Wrap();
   return true;
 }
@@ -63,24 +62,30 @@ const scriptAttributeTable<TScriptObjectLabel>& TScriptObjectLabel::Attributes()
       {{"left", 0, 0, I}, [](O& o) { return ScriptInt(o.left); }, [](O& o, const P& v) { o.left = v.AsInteger(); }},
       {{"top", 1, 1, I}, [](O& o) { return ScriptInt(o.top); }, [](O& o, const P& v) { o.top = v.AsInteger(); }},
       {{"color", 2, 2, I}, [](O& o) { return ScriptInt(o.color); }, [](O& o, const P& v) { o.color = v.AsInteger(); }},
-      {{"text", 3, 3, S}, [](O& o) { return ScriptText(o.text); },
+      {{"text", 3, 3, S},
+       [](O& o) { return ScriptText(o.text); },
        [](O& o, const P& v) {
          o.text = v.AsString();
          if (o.wrapWidth > 0) o.Wrap();
        }},
-      {{"visible", 4, 4, B}, [](O& o) { return ScriptBool(o.visible_); },
+      {{"visible", 4, 4, B},
+       [](O& o) { return ScriptBool(o.visible_); },
        [](O& o, const P& v) { o.visible_ = v.AsBoolean(); }},
-      {{"wrapWidth", 5, 5, I}, [](O& o) { return ScriptInt(o.wrapWidth); },
+      {{"wrapWidth", 5, 5, I},
+       [](O& o) { return ScriptInt(o.wrapWidth); },
        [](O& o, const P& v) {
          o.wrapWidth = v.AsInteger();
          if (o.wrapWidth > 0) o.Wrap();
        }},
-      {{"wrapLineOffset", 6, 6, I}, [](O& o) { return ScriptInt(o.wrapLineOffset); },
+      {{"wrapLineOffset", 6, 6, I},
+       [](O& o) { return ScriptInt(o.wrapLineOffset); },
        [](O& o, const P& v) { o.wrapLineOffset = v.AsInteger(); }},
       {{"alpha", 7, 7, I}, [](O& o) { return ScriptInt(o.alpha); }, [](O& o, const P& v) { o.alpha = v.AsInteger(); }},
-      {{"wrapHeight", 8, 8, I}, [](O& o) { return ScriptInt(o.wrapHeight); },
+      {{"wrapHeight", 8, 8, I},
+       [](O& o) { return ScriptInt(o.wrapHeight); },
        [](O& o, const P& v) { o.wrapHeight = v.AsInteger(); }},
-      {{"firstLine", 9, 9, I}, [](O& o) { return ScriptInt(o.firstLine); },
+      {{"firstLine", 9, 9, I},
+       [](O& o) { return ScriptInt(o.firstLine); },
        [](O& o, const P& v) { o.firstLine = v.AsInteger(); }},
       {{"lineCount", 10, -1, I},
        [](O& o) { return ScriptInt(ScriptSaturate(static_cast<int64_t>(o.wrappedLines.size()))); }},
@@ -106,6 +111,4 @@ int32_t TScriptObjectLabel::TextWidth() const {
 
 std::optional<TScriptParameter> TScriptObjectLabel::AttributeGet(uint8_t id) { return Attributes().Get(*this, id); }
 
-void TScriptObjectLabel::AttributeSet(uint8_t id, const TScriptParameter* value) {
-  Attributes().Set(*this, id, value);
-}
+void TScriptObjectLabel::AttributeSet(uint8_t id, const TScriptParameter* value) { Attributes().Set(*this, id, value); }

@@ -29,8 +29,7 @@ int32_t TScriptObjectList::ItemCount() const {
 bool TScriptObjectList::Compile() {
   if (!ModelManagerExists()) return cells.Compile(displayId_, frame) && pictures.Compile(displayId_, frame);
   fontId = FontOpen(displayId_, fontFile);
-  if (!fontId)
-    ScriptObjectLog(objectMsg::ListFont, {fontFile, name_});
+  if (!fontId) ScriptObjectLog(objectMsg::ListFont, {fontFile, name_});
   if (!matFile.empty()) mat = MatOpen(matFile);
   if (!cells.Compile(displayId_, frame)) return false;
   cells.SetColorRGB(frameColor);
@@ -115,7 +114,9 @@ void TScriptObjectList::Render() {
       const int64_t centredY = textTop + (cellHeight - fontHeight) / 2;
       switch (textMode) {
         case 0:
-        case 2: FontDrawTextClipped(fontId, ScriptSaturate(textX), ScriptSaturate(centredY), itemText, textWidth); break;
+        case 2:
+          FontDrawTextClipped(fontId, ScriptSaturate(textX), ScriptSaturate(centredY), itemText, textWidth);
+          break;
         case 1: {
           const int64_t box = textWidth > 0 ? textWidth : cellWidth - textOffsetX;
           const int64_t x = textX + (box - FontTextWidth(fontId, itemText)) / 2;
@@ -145,7 +146,7 @@ void TScriptObjectList::ParentHeightChanged(int32_t height) {
 }
 
 void TScriptObjectList::FrameWrite(int32_t frameNumber) {
-  frame = ScriptFrameChoose(cells, frameNumber, objectMsg::ListFrame, {name_});
+  frame = ScriptFrameChoose(cells, frameNumber, [&] { ScriptObjectLog(objectMsg::ListFrame, {name_}); });
   cells.SelectFrame(frame);
 }
 
@@ -212,56 +213,81 @@ const scriptAttributeTable<TScriptObjectList>& TScriptObjectList::Attributes() {
   constexpr scriptAttributeKind I = scriptAttributeInteger, B = scriptAttributeBoolean, S = scriptAttributeString,
                                 X = scriptAttributeItems;
   static const scriptAttributeTable<O> table{
-      {{"left", 0, 0, I}, [](O& o) { return ScriptInt(o.cells.left); },
+      {{"left", 0, 0, I},
+       [](O& o) { return ScriptInt(o.cells.left); },
        [](O& o, const P& v) {
          o.cells.LeftSet(v.AsInteger());
          o.pictures.LeftSet(v.AsInteger());
        }},
-      {{"top", 1, 1, I}, [](O& o) { return ScriptInt(o.cells.top); },
+      {{"top", 1, 1, I},
+       [](O& o) { return ScriptInt(o.cells.top); },
        [](O& o, const P& v) {
          o.cells.TopSet(v.AsInteger());
          o.pictures.TopSet(v.AsInteger());
        }},
       {{"color", 2, 2, I}, [](O& o) { return ScriptInt(o.color); }, [](O& o, const P& v) { o.color = v.AsInteger(); }},
-      {{"frame", 3, 3, I}, [](O& o) { return ScriptInt(o.frame); },
+      {{"frame", 3, 3, I},
+       [](O& o) { return ScriptInt(o.frame); },
        [](O& o, const P& v) { o.FrameWrite(v.AsInteger()); }},
-      {{"cellCount", 4, 4, I}, [](O& o) { return ScriptInt(o.cellCount); },
+      {{"cellCount", 4, 4, I},
+       [](O& o) { return ScriptInt(o.cellCount); },
        [](O& o, const P& v) { o.cellCount = std::max(v.AsInteger(), 0); }},
-      {{"itemText", 5, 5, X}, nullptr, nullptr, [](O& o, int32_t index) { return o.ItemGet(0, index); },
+      {{"itemText", 5, 5, X},
+       nullptr,
+       nullptr,
+       [](O& o, int32_t index) { return o.ItemGet(0, index); },
        [](O& o, int32_t index, const P& v) { o.ItemSet(0, index, v); }},
-      {{"selected", 6, 6, I}, [](O& o) { return ScriptInt(o.selected); },
+      {{"selected", 6, 6, I},
+       [](O& o) { return ScriptInt(o.selected); },
        [](O& o, const P& v) { o.selected = v.AsInteger(); }},
-      {{"firstVisible", 7, 7, I}, [](O& o) { return ScriptInt(o.firstVisible); },
+      {{"firstVisible", 7, 7, I},
+       [](O& o) { return ScriptInt(o.firstVisible); },
        [](O& o, const P& v) { o.firstVisible = std::max(v.AsInteger(), 0); }},
-      {{"visible", 8, 8, B}, [](O& o) { return ScriptBool(o.visible_); },
+      {{"visible", 8, 8, B},
+       [](O& o) { return ScriptBool(o.visible_); },
        [](O& o, const P& v) { o.visible_ = v.AsBoolean(); }},
-      {{"enabled", 9, 9, B}, [](O& o) { return ScriptBool(o.enabled_); },
+      {{"enabled", 9, 9, B},
+       [](O& o) { return ScriptBool(o.enabled_); },
        [](O& o, const P& v) { o.enabled_ = v.AsBoolean(); }},
-      {{"frameSelected", 10, 18, I}, [](O& o) { return ScriptInt(o.frameSelected); },
+      {{"frameSelected", 10, 18, I},
+       [](O& o) { return ScriptInt(o.frameSelected); },
        [](O& o, const P& v) { o.LookFrameWrite(o.frameSelected, v.AsInteger(), "frameSelected"); }},
-      {{"frameMouseOver", 11, 19, I}, [](O& o) { return ScriptInt(o.frameMouseOver); },
+      {{"frameMouseOver", 11, 19, I},
+       [](O& o) { return ScriptInt(o.frameMouseOver); },
        [](O& o, const P& v) { o.LookFrameWrite(o.frameMouseOver, v.AsInteger(), "frameMouseOver"); }},
       {{"cellHeight", 12, -1, I}, [](O& o) { return ScriptInt(o.cells.height); }},
       {{"cellWidth", 13, -1, I}, [](O& o) { return ScriptInt(o.cells.width); }},
-      {{"colorSelected", 14, 10, I}, [](O& o) { return ScriptInt(o.colorSelected); },
+      {{"colorSelected", 14, 10, I},
+       [](O& o) { return ScriptInt(o.colorSelected); },
        [](O& o, const P& v) { o.colorSelected = v.AsInteger(); }},
-      {{"kind", 15, 11, S}, [](O& o) { return ScriptText(o.kind); },
+      {{"kind", 15, 11, S},
+       [](O& o) { return ScriptText(o.kind); },
        [](O& o, const P& v) {
          const std::string upper = UtilUpperCase(v.AsString());
          if (upper == "HORIZONTAL" || upper == "VERTICAL") o.kind = upper;
        }},
       {{"regionName", 16, -1, S}, [](O& o) { return ScriptText(o.regionName); }},
-      {{"textOffsetX", 17, 12, I}, [](O& o) { return ScriptInt(o.textOffsetX); },
+      {{"textOffsetX", 17, 12, I},
+       [](O& o) { return ScriptInt(o.textOffsetX); },
        [](O& o, const P& v) { o.textOffsetX = v.AsInteger(); }},
-      {{"textOffsetY", 18, 13, I}, [](O& o) { return ScriptInt(o.textOffsetY); },
+      {{"textOffsetY", 18, 13, I},
+       [](O& o) { return ScriptInt(o.textOffsetY); },
        [](O& o, const P& v) { o.textOffsetY = v.AsInteger(); }},
-      {{"textWidth", 19, 14, I}, [](O& o) { return ScriptInt(o.textWidth); },
+      {{"textWidth", 19, 14, I},
+       [](O& o) { return ScriptInt(o.textWidth); },
        [](O& o, const P& v) { o.textWidth = v.AsInteger(); }},
-      {{"itemPicture", 20, 15, X}, nullptr, nullptr, [](O& o, int32_t index) { return o.ItemGet(1, index); },
+      {{"itemPicture", 20, 15, X},
+       nullptr,
+       nullptr,
+       [](O& o, int32_t index) { return o.ItemGet(1, index); },
        [](O& o, int32_t index, const P& v) { o.ItemSet(1, index, v); }},
-      {{"itemData", 21, 16, X}, nullptr, nullptr, [](O& o, int32_t index) { return o.ItemGet(2, index); },
+      {{"itemData", 21, 16, X},
+       nullptr,
+       nullptr,
+       [](O& o, int32_t index) { return o.ItemGet(2, index); },
        [](O& o, int32_t index, const P& v) { o.ItemSet(2, index, v); }},
-      {{"textMode", 22, 17, I}, [](O& o) { return ScriptInt(o.textMode); },
+      {{"textMode", 22, 17, I},
+       [](O& o) { return ScriptInt(o.textMode); },
        [](O& o, const P& v) {
          const int32_t mode = v.AsInteger();
          if (mode >= 0 && mode <= 3)
@@ -269,13 +295,15 @@ const scriptAttributeTable<TScriptObjectList>& TScriptObjectList::Attributes() {
          else
            ScriptObjectLog(objectMsg::ListTextMode, {std::to_string(mode)});
        }},
-      {{"frameColor", 23, 20, I}, [](O& o) { return ScriptInt(o.frameColor); },
+      {{"frameColor", 23, 20, I},
+       [](O& o) { return ScriptInt(o.frameColor); },
        [](O& o, const P& v) {
          o.frameColor = v.AsInteger();
          o.cells.SetColorRGB(o.frameColor);
        }},
       {{"itemCount", 24, -1, I}, [](O& o) { return ScriptInt(o.ItemCount()); }},
-      {{"srcImagesColor", 25, 23, I}, [](O& o) { return ScriptInt(o.srcImagesColor); },
+      {{"srcImagesColor", 25, 23, I},
+       [](O& o) { return ScriptInt(o.srcImagesColor); },
        [](O& o, const P& v) {
          o.srcImagesColor = v.AsInteger();
          o.pictures.SetColorRGB(o.srcImagesColor);
@@ -289,9 +317,7 @@ const scriptAttributeTable<TScriptObjectList>& TScriptObjectList::Attributes() {
 
 std::optional<TScriptParameter> TScriptObjectList::AttributeGet(uint8_t id) { return Attributes().Get(*this, id); }
 
-void TScriptObjectList::AttributeSet(uint8_t id, const TScriptParameter* value) {
-  Attributes().Set(*this, id, value);
-}
+void TScriptObjectList::AttributeSet(uint8_t id, const TScriptParameter* value) { Attributes().Set(*this, id, value); }
 
 bool TScriptObjectList::AttributeIsIndexedGet(uint8_t id) { return Attributes().IndexedGet(id); }
 bool TScriptObjectList::AttributeIsIndexedSet(uint8_t id) { return Attributes().IndexedSet(id); }

@@ -61,13 +61,17 @@ void TScriptObjectSlider::FramesSelect() {
 }
 
 void TScriptObjectSlider::RangeStretch() {
-  if (sliderType == 2) range.FrameSize(frameRange, rangeSize, 0);
-  else if (sliderType == 3) range.FrameSize(frameRange, 0, rangeSize);
+  if (sliderType == 2)
+    range.FrameSize(frameRange, rangeSize, 0);
+  else if (sliderType == 3)
+    range.FrameSize(frameRange, 0, rangeSize);
 }
 
 void TScriptObjectSlider::SliderStretch() {
-  if (sliderType == 2) slider.FrameSize(frameSlider, sliderSize, 0);
-  else if (sliderType == 3) slider.FrameSize(frameSlider, 0, sliderSize);
+  if (sliderType == 2)
+    slider.FrameSize(frameSlider, sliderSize, 0);
+  else if (sliderType == 3)
+    slider.FrameSize(frameSlider, 0, sliderSize);
 }
 
 bool TScriptObjectSlider::Compile() {
@@ -88,8 +92,10 @@ TScriptObject* TScriptObjectSlider::ObjectAt(int32_t x, int32_t y) {
   if (visible_ && enabled_ && slider.Count() > 0) {
     thumbGrabbed = false;
     int64_t thumbLeft = slider.left, thumbTop = slider.top;
-    if (Horizontal()) thumbLeft += thumbOffset;
-    else thumbTop += thumbOffset;
+    if (Horizontal())
+      thumbLeft += thumbOffset;
+    else
+      thumbTop += thumbOffset;
     if (x >= thumbLeft && x < thumbLeft + slider.width && y >= thumbTop && y < thumbTop + slider.height) {
       thumbGrabbed = true;
       return this;
@@ -137,8 +143,8 @@ void TScriptObjectSlider::TrackClick(int32_t x, int32_t y) {
       default: break;
     }
   } else if (sliderType >= 0 && sliderType <= 3) {
-    const int64_t start = (Horizontal() ? static_cast<int64_t>(slider.left) : static_cast<int64_t>(slider.top)) +
-                          thumbOffset;
+    const int64_t start =
+        (Horizontal() ? static_cast<int64_t>(slider.left) : static_cast<int64_t>(slider.top)) + thumbOffset;
     v += (Horizontal() ? x : y) < start ? -static_cast<int64_t>(pageSize) : static_cast<int64_t>(pageSize);
   }
   if (v > maxValue) v = maxValue;
@@ -177,7 +183,7 @@ void TScriptObjectSlider::ParentHeightChanged(int32_t height) {
 // A frame number of the range or slider frames: 1 to the count, else 1.
 void TScriptObjectSlider::FrameWrite(int32_t& field, const TScriptFrameSet& set, int32_t frameNumber,
                                      const char* what) {
-  field = ScriptFrameChoose(set, frameNumber, objectMsg::SliderFrame, {what});
+  field = ScriptFrameChoose(set, frameNumber, [&] { ScriptObjectLog(objectMsg::SliderFrame, {what}); });
 }
 
 void TScriptObjectSlider::MinimumSet(int32_t v) {
@@ -205,57 +211,75 @@ const scriptAttributeTable<TScriptObjectSlider>& TScriptObjectSlider::Attributes
   using P = TScriptParameter;
   constexpr scriptAttributeKind I = scriptAttributeInteger, B = scriptAttributeBoolean;
   static const scriptAttributeTable<O> table{
-      {{"left", 0, 0, I}, [](O& o) { return ScriptInt(o.range.left); },
+      {{"left", 0, 0, I},
+       [](O& o) { return ScriptInt(o.range.left); },
        [](O& o, const P& v) {
          o.range.LeftSet(v.AsInteger());
          o.slider.LeftSet(v.AsInteger());
        }},
-      {{"top", 1, 1, I}, [](O& o) { return ScriptInt(o.range.top); },
+      {{"top", 1, 1, I},
+       [](O& o) { return ScriptInt(o.range.top); },
        [](O& o, const P& v) {
          o.range.TopSet(v.AsInteger());
          o.slider.TopSet(v.AsInteger());
        }},
-      {{"frameRange", 2, 2, I}, [](O& o) { return ScriptInt(o.frameRange); },
+      {{"frameRange", 2, 2, I},
+       [](O& o) { return ScriptInt(o.frameRange); },
        [](O& o, const P& v) {
          o.FrameWrite(o.frameRange, o.range, v.AsInteger(), "range");
          o.RangeStretch();
          o.FramesSelect();
        }},
-      {{"frameSlider", 3, 3, I}, [](O& o) { return ScriptInt(o.frameSlider); },
+      {{"frameSlider", 3, 3, I},
+       [](O& o) { return ScriptInt(o.frameSlider); },
        [](O& o, const P& v) {
          o.FrameWrite(o.frameSlider, o.slider, v.AsInteger(), "slider");
          o.SliderStretch();
          o.FramesSelect();
        }},
-      {{"minValue", 4, 4, I}, [](O& o) { return ScriptInt(o.minValue); },
+      {{"minValue", 4, 4, I},
+       [](O& o) { return ScriptInt(o.minValue); },
        [](O& o, const P& v) { o.MinimumSet(v.AsInteger()); }},
-      {{"maxValue", 5, 5, I}, [](O& o) { return ScriptInt(o.maxValue); },
+      {{"maxValue", 5, 5, I},
+       [](O& o) { return ScriptInt(o.maxValue); },
        [](O& o, const P& v) { o.MaximumSet(v.AsInteger()); }},
-      {{"value", 6, 6, I}, [](O& o) { return ScriptInt(o.value); }, [](O& o, const P& v) { o.ValueSet(v.AsInteger()); }},
-      {{"visible", 7, 7, B}, [](O& o) { return ScriptBool(o.visible_); },
+      {{"value", 6, 6, I},
+       [](O& o) { return ScriptInt(o.value); },
+       [](O& o, const P& v) { o.ValueSet(v.AsInteger()); }},
+      {{"visible", 7, 7, B},
+       [](O& o) { return ScriptBool(o.visible_); },
        [](O& o, const P& v) { o.visible_ = v.AsBoolean(); }},
-      {{"enabled", 8, 8, B}, [](O& o) { return ScriptBool(o.enabled_); },
+      {{"enabled", 8, 8, B},
+       [](O& o) { return ScriptBool(o.enabled_); },
        [](O& o, const P& v) { o.enabled_ = v.AsBoolean(); }},
       {{"rangeHeight", 9, -1, I}, [](O& o) { return ScriptInt(o.range.height); }},
-      {{"pageType", 10, 9, I}, [](O& o) { return ScriptInt(o.pageType); },
+      {{"pageType", 10, 9, I},
+       [](O& o) { return ScriptInt(o.pageType); },
        [](O& o, const P& v) { o.pageType = v.AsInteger() == 1 ? 1 : 0; }},
-      {{"pageSize", 11, 10, I}, [](O& o) { return ScriptInt(o.pageSize); },
+      {{"pageSize", 11, 10, I},
+       [](O& o) { return ScriptInt(o.pageSize); },
        [](O& o, const P& v) { o.pageSize = v.AsInteger(); }},
-      {{"frameRangeCap1", 12, 11, I}, [](O& o) { return ScriptInt(o.frameRangeCap1); },
+      {{"frameRangeCap1", 12, 11, I},
+       [](O& o) { return ScriptInt(o.frameRangeCap1); },
        [](O& o, const P& v) { o.FrameWrite(o.frameRangeCap1, o.range, v.AsInteger(), "range cap 1"); }},
-      {{"frameRangeCap2", 13, 12, I}, [](O& o) { return ScriptInt(o.frameRangeCap2); },
+      {{"frameRangeCap2", 13, 12, I},
+       [](O& o) { return ScriptInt(o.frameRangeCap2); },
        [](O& o, const P& v) { o.FrameWrite(o.frameRangeCap2, o.range, v.AsInteger(), "range cap 2"); }},
-      {{"frameSliderCap1", 14, 13, I}, [](O& o) { return ScriptInt(o.frameSliderCap1); },
+      {{"frameSliderCap1", 14, 13, I},
+       [](O& o) { return ScriptInt(o.frameSliderCap1); },
        [](O& o, const P& v) { o.FrameWrite(o.frameSliderCap1, o.slider, v.AsInteger(), "slider cap 1"); }},
-      {{"frameSliderCap2", 15, 14, I}, [](O& o) { return ScriptInt(o.frameSliderCap2); },
+      {{"frameSliderCap2", 15, 14, I},
+       [](O& o) { return ScriptInt(o.frameSliderCap2); },
        [](O& o, const P& v) { o.FrameWrite(o.frameSliderCap2, o.slider, v.AsInteger(), "slider cap 2"); }},
-      {{"rangeSize", 16, 15, I}, [](O& o) { return ScriptInt(o.rangeSize); },
+      {{"rangeSize", 16, 15, I},
+       [](O& o) { return ScriptInt(o.rangeSize); },
        [](O& o, const P& v) {
          o.rangeSize = v.AsInteger();
          o.RangeStretch();
          o.FramesSelect();
        }},
-      {{"sliderSize", 17, 16, I}, [](O& o) { return ScriptInt(o.sliderSize); },
+      {{"sliderSize", 17, 16, I},
+       [](O& o) { return ScriptInt(o.sliderSize); },
        [](O& o, const P& v) {
          o.sliderSize = v.AsInteger();
          o.SliderStretch();

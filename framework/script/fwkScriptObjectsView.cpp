@@ -126,7 +126,9 @@ const scriptAttributeTable<TScriptObjectDisplay>& TScriptObjectDisplay::Attribut
   constexpr scriptAttributeKind I = scriptAttributeInteger, S = scriptAttributeString;
   static const scriptAttributeTable<O> table{
       {{"width", 0, 0, I}, [](O& o) { return ScriptInt(o.width); }, [](O& o, const P& v) { o.width = v.AsInteger(); }},
-      {{"height", 1, 1, I}, [](O& o) { return ScriptInt(o.height); }, [](O& o, const P& v) { o.height = v.AsInteger(); }},
+      {{"height", 1, 1, I},
+       [](O& o) { return ScriptInt(o.height); },
+       [](O& o, const P& v) { o.height = v.AsInteger(); }},
       {{"viewMode", 2, 2, S},
        [](O& o) {
          return ScriptText(o.viewMode == scriptViewFill      ? "Fill"
@@ -135,8 +137,10 @@ const scriptAttributeTable<TScriptObjectDisplay>& TScriptObjectDisplay::Attribut
        },
        [](O& o, const P& v) {
          const std::string mode = UtilUpperCase(v.AsString());
-         if (mode == "FILL") o.viewMode = scriptViewFill;
-         else if (mode == "BESTFIT") o.viewMode = scriptViewBestFit;
+         if (mode == "FILL")
+           o.viewMode = scriptViewFill;
+         else if (mode == "BESTFIT")
+           o.viewMode = scriptViewBestFit;
        }},
   };
   return table;
@@ -144,7 +148,9 @@ const scriptAttributeTable<TScriptObjectDisplay>& TScriptObjectDisplay::Attribut
 
 std::optional<TScriptParameter> TScriptObjectDisplay::AttributeGet(uint8_t id) { return Attributes().Get(*this, id); }
 
-void TScriptObjectDisplay::AttributeSet(uint8_t id, const TScriptParameter* value) { Attributes().Set(*this, id, value); }
+void TScriptObjectDisplay::AttributeSet(uint8_t id, const TScriptParameter* value) {
+  Attributes().Set(*this, id, value);
+}
 
 void TScriptObjectDisplay::MousePositionGet(int32_t& windowX, int32_t& windowY, int32_t& x, int32_t& y) {
   int32_t display = 0;
@@ -305,24 +311,35 @@ const scriptAttributeTable<TScriptObjectCamera>& TScriptObjectCamera::Attributes
   using P = TScriptParameter;
   constexpr scriptAttributeKind I = scriptAttributeInteger, B = scriptAttributeBoolean;
   static const scriptAttributeTable<O> table{
-      {{"enabled", 0, 0, B}, [](O& o) { return ScriptBool(o.enabled_); },
+      {{"enabled", 0, 0, B},
+       [](O& o) { return ScriptBool(o.enabled_); },
        [](O& o, const P& v) { o.enabled_ = v.AsBoolean(); }},
-      {{"viewLeft", 1, 1, I}, [](O& o) { return ScriptInt(o.viewLeft); },
+      {{"viewLeft", 1, 1, I},
+       [](O& o) { return ScriptInt(o.viewLeft); },
        [](O& o, const P& v) { o.viewLeft = v.AsInteger(); }},
-      {{"viewTop", 2, 2, I}, [](O& o) { return ScriptInt(o.viewTop); }, [](O& o, const P& v) { o.viewTop = v.AsInteger(); }},
-      {{"viewWidth", 3, 3, I}, [](O& o) { return ScriptInt(o.viewWidth); },
+      {{"viewTop", 2, 2, I},
+       [](O& o) { return ScriptInt(o.viewTop); },
+       [](O& o, const P& v) { o.viewTop = v.AsInteger(); }},
+      {{"viewWidth", 3, 3, I},
+       [](O& o) { return ScriptInt(o.viewWidth); },
        [](O& o, const P& v) {
          o.viewWidth = v.AsInteger();
          o.ParentWidthChanged(o.viewWidth);
        }},
-      {{"viewHeight", 4, 4, I}, [](O& o) { return ScriptInt(o.viewHeight); },
+      {{"viewHeight", 4, 4, I},
+       [](O& o) { return ScriptInt(o.viewHeight); },
        [](O& o, const P& v) {
          o.viewHeight = v.AsInteger();
          o.ParentHeightChanged(o.viewHeight);
        }},
-      {{"cameraX", 5, 5, I}, [](O& o) { return ScriptInt(o.cameraX); }, [](O& o, const P& v) { o.cameraX = v.AsInteger(); }},
-      {{"cameraY", 6, 6, I}, [](O& o) { return ScriptInt(o.cameraY); }, [](O& o, const P& v) { o.cameraY = v.AsInteger(); }},
-      {{"zoomPct", 7, 7, I}, [](O& o) { return ScriptInt(o.zoomPct); },
+      {{"cameraX", 5, 5, I},
+       [](O& o) { return ScriptInt(o.cameraX); },
+       [](O& o, const P& v) { o.cameraX = v.AsInteger(); }},
+      {{"cameraY", 6, 6, I},
+       [](O& o) { return ScriptInt(o.cameraY); },
+       [](O& o, const P& v) { o.cameraY = v.AsInteger(); }},
+      {{"zoomPct", 7, 7, I},
+       [](O& o) { return ScriptInt(o.zoomPct); },
        [](O& o, const P& v) { o.zoomPct = v.AsInteger() <= 0 ? 1 : v.AsInteger(); }},
   };
   return table;
@@ -330,7 +347,9 @@ const scriptAttributeTable<TScriptObjectCamera>& TScriptObjectCamera::Attributes
 
 std::optional<TScriptParameter> TScriptObjectCamera::AttributeGet(uint8_t id) { return Attributes().Get(*this, id); }
 
-void TScriptObjectCamera::AttributeSet(uint8_t id, const TScriptParameter* value) { Attributes().Set(*this, id, value); }
+void TScriptObjectCamera::AttributeSet(uint8_t id, const TScriptParameter* value) {
+  Attributes().Set(*this, id, value);
+}
 
 // --- TScriptObjectPointer ------------------------------------------------------------------
 
@@ -433,32 +452,48 @@ const scriptAttributeTable<TScriptObjectPointer>& TScriptObjectPointer::Attribut
   using P = TScriptParameter;
   constexpr scriptAttributeKind I = scriptAttributeInteger, B = scriptAttributeBoolean;
   static const scriptAttributeTable<O> table{
-      {{"visible", 0, 0, B}, [](O& o) { return ScriptBool(o.visible_); },
+      {{"visible", 0, 0, B},
+       [](O& o) { return ScriptBool(o.visible_); },
        [](O& o, const P& v) { o.visible_ = v.AsBoolean(); }},
-      {{"frame", 1, 1, I}, [](O& o) { return ScriptInt(o.frame); },
-       [](O& o, const P& v) { o.frame = ScriptFrameChoose(o.frames, v.AsInteger(), objectMsg::PointerFrame, {o.name_}); }},
-      {{"mouseX", 2, 7, I}, [](O& o) { return ScriptInt(o.MouseLogical(true)); },
+      {{"frame", 1, 1, I},
+       [](O& o) { return ScriptInt(o.frame); },
+       [](O& o, const P& v) {
+         o.frame =
+             ScriptFrameChoose(o.frames, v.AsInteger(), [&] { ScriptObjectLog(objectMsg::PointerFrame, {o.name_}); });
+       }},
+      {{"mouseX", 2, 7, I},
+       [](O& o) { return ScriptInt(o.MouseLogical(true)); },
        [](O& o, const P& v) { o.MouseLogicalSet(true, v.AsInteger()); }},
-      {{"mouseY", 3, 8, I}, [](O& o) { return ScriptInt(o.MouseLogical(false)); },
+      {{"mouseY", 3, 8, I},
+       [](O& o) { return ScriptInt(o.MouseLogical(false)); },
        [](O& o, const P& v) { o.MouseLogicalSet(false, v.AsInteger()); }},
-      {{"fadeOnIdle", 4, 2, B}, [](O& o) { return ScriptBool(o.fadeOnIdle); },
+      {{"fadeOnIdle", 4, 2, B},
+       [](O& o) { return ScriptBool(o.fadeOnIdle); },
        [](O& o, const P& v) {
          o.fadeOnIdle = v.AsBoolean();
          if (!o.fadeOnIdle) o.Opaque();
        }},
-      {{"fadeDelay", 5, 3, I}, [](O& o) { return ScriptInt(o.fadeDelay); },
+      {{"fadeDelay", 5, 3, I},
+       [](O& o) { return ScriptInt(o.fadeDelay); },
        [](O& o, const P& v) { o.fadeDelay = v.AsInteger(); }},
-      {{"fadeDuration", 6, 4, I}, [](O& o) { return ScriptInt(o.fadeDuration); },
+      {{"fadeDuration", 6, 4, I},
+       [](O& o) { return ScriptInt(o.fadeDuration); },
        [](O& o, const P& v) { o.fadeDuration = v.AsInteger(); }},
-      {{"clickX", 7, 5, I}, [](O& o) { return ScriptInt(o.clickX); }, [](O& o, const P& v) { o.ClickSet(o.clickX, v); }},
-      {{"clickY", 8, 6, I}, [](O& o) { return ScriptInt(o.clickY); }, [](O& o, const P& v) { o.ClickSet(o.clickY, v); }},
+      {{"clickX", 7, 5, I},
+       [](O& o) { return ScriptInt(o.clickX); },
+       [](O& o, const P& v) { o.ClickSet(o.clickX, v); }},
+      {{"clickY", 8, 6, I},
+       [](O& o) { return ScriptInt(o.clickY); },
+       [](O& o, const P& v) { o.ClickSet(o.clickY, v); }},
   };
   return table;
 }
 
 std::optional<TScriptParameter> TScriptObjectPointer::AttributeGet(uint8_t id) { return Attributes().Get(*this, id); }
 
-void TScriptObjectPointer::AttributeSet(uint8_t id, const TScriptParameter* value) { Attributes().Set(*this, id, value); }
+void TScriptObjectPointer::AttributeSet(uint8_t id, const TScriptParameter* value) {
+  Attributes().Set(*this, id, value);
+}
 
 // --- TScriptObjectAnimatedTexture ---------------------------------------------------------------
 
@@ -517,7 +552,8 @@ void TScriptObjectAnimatedTexture::Render() {
 int32_t TScriptObjectAnimatedTexture::Offset(bool u) {
   vector2 uv{0, 0};
   if (model != 0) ModelGetUV(model, 0, uv);
-  return u ? RoundToInt(static_cast<double>(textureWidth) * uv.x) : RoundToInt(static_cast<double>(textureHeight) * uv.y);
+  return u ? RoundToInt(static_cast<double>(textureWidth) * uv.x)
+           : RoundToInt(static_cast<double>(textureHeight) * uv.y);
 }
 
 void TScriptObjectAnimatedTexture::Shift(bool u, int32_t texels) {
@@ -546,41 +582,58 @@ const scriptAttributeTable<TScriptObjectAnimatedTexture>& TScriptObjectAnimatedT
   using P = TScriptParameter;
   constexpr scriptAttributeKind I = scriptAttributeInteger, B = scriptAttributeBoolean;
   static const scriptAttributeTable<O> table{
-      {{"left", 0, 0, I}, [](O& o) { return ScriptInt(o.left); },
+      {{"left", 0, 0, I},
+       [](O& o) { return ScriptInt(o.left); },
        [](O& o, const P& v) {
-         if (o.model != 0) ModelTranslate(o.model, static_cast<float>(static_cast<int64_t>(v.AsInteger()) - o.left), 0, 0);
+         if (o.model != 0)
+           ModelTranslate(o.model, static_cast<float>(static_cast<int64_t>(v.AsInteger()) - o.left), 0, 0);
          o.left = v.AsInteger();
        }},
-      {{"top", 1, 1, I}, [](O& o) { return ScriptInt(o.top); },
+      {{"top", 1, 1, I},
+       [](O& o) { return ScriptInt(o.top); },
        [](O& o, const P& v) {
-         if (o.model != 0) ModelTranslate(o.model, 0, static_cast<float>(static_cast<int64_t>(v.AsInteger()) - o.top), 0);
+         if (o.model != 0)
+           ModelTranslate(o.model, 0, static_cast<float>(static_cast<int64_t>(v.AsInteger()) - o.top), 0);
          o.top = v.AsInteger();
        }},
-      {{"alpha", 2, 2, I}, [](O& o) { return ScriptInt(o.alpha); },
+      {{"alpha", 2, 2, I},
+       [](O& o) { return ScriptInt(o.alpha); },
        [](O& o, const P& v) {
          o.alpha = UtilClamp(v.AsInteger(), 0, 255);
          if (o.model != 0) ModelSetColor(o.model, 255, 255, 255, static_cast<uint8_t>(o.alpha));
        }},
-      {{"visible", 3, 3, B}, [](O& o) { return ScriptBool(o.visible_); },
+      {{"visible", 3, 3, B},
+       [](O& o) { return ScriptBool(o.visible_); },
        [](O& o, const P& v) { o.visible_ = v.AsBoolean(); }},
-      {{"uvelocity", 4, 4, I}, [](O& o) { return ScriptInt(o.uvelocity); },
+      {{"uvelocity", 4, 4, I},
+       [](O& o) { return ScriptInt(o.uvelocity); },
        [](O& o, const P& v) { o.uvelocity = v.AsInteger(); }},
-      {{"vvelocity", 5, 5, I}, [](O& o) { return ScriptInt(o.vvelocity); },
+      {{"vvelocity", 5, 5, I},
+       [](O& o) { return ScriptInt(o.vvelocity); },
        [](O& o, const P& v) { o.vvelocity = v.AsInteger(); }},
-      {{"uScale", 6, 6, I}, [](O& o) { return ScriptInt(o.uScale); },
+      {{"uScale", 6, 6, I},
+       [](O& o) { return ScriptInt(o.uScale); },
        [](O& o, const P& v) { o.ScaleSet(true, v.AsInteger()); }},
-      {{"vScale", 7, 7, I}, [](O& o) { return ScriptInt(o.vScale); },
+      {{"vScale", 7, 7, I},
+       [](O& o) { return ScriptInt(o.vScale); },
        [](O& o, const P& v) { o.ScaleSet(false, v.AsInteger()); }},
-      {{"u", 8, 8, I}, [](O& o) { return ScriptInt(o.Offset(true)); }, [](O& o, const P& v) { o.Shift(true, v.AsInteger()); }},
-      {{"v", 9, 9, I}, [](O& o) { return ScriptInt(o.Offset(false)); },
+      {{"u", 8, 8, I},
+       [](O& o) { return ScriptInt(o.Offset(true)); },
+       [](O& o, const P& v) { o.Shift(true, v.AsInteger()); }},
+      {{"v", 9, 9, I},
+       [](O& o) { return ScriptInt(o.Offset(false)); },
        [](O& o, const P& v) { o.Shift(false, v.AsInteger()); }},
   };
   return table;
 }
 
-std::optional<TScriptParameter> TScriptObjectAnimatedTexture::AttributeGet(uint8_t id) { return Attributes().Get(*this, id); }
+std::optional<TScriptParameter> TScriptObjectAnimatedTexture::AttributeGet(uint8_t id) {
+  return Attributes().Get(*this, id);
+}
 
-void TScriptObjectAnimatedTexture::AttributeSet(uint8_t id, const TScriptParameter* value) { Attributes().Set(*this, id, value); }
+void TScriptObjectAnimatedTexture::AttributeSet(uint8_t id, const TScriptParameter* value) {
+  Attributes().Set(*this, id, value);
+}
 
 // --- TScriptObjectAppObj -------------------------------------------------------------------------
 
@@ -603,9 +656,11 @@ const scriptAttributeTable<TScriptObjectAppObj>& TScriptObjectAppObj::Attributes
   using P = TScriptParameter;
   constexpr scriptAttributeKind B = scriptAttributeBoolean;
   static const scriptAttributeTable<O> table{
-      {{"enabled", 0, 0, B}, [](O& o) { return ScriptBool(o.enabled_); },
+      {{"enabled", 0, 0, B},
+       [](O& o) { return ScriptBool(o.enabled_); },
        [](O& o, const P& v) { o.enabled_ = v.AsBoolean(); }},
-      {{"visible", 1, 1, B}, [](O& o) { return ScriptBool(o.visible_); },
+      {{"visible", 1, 1, B},
+       [](O& o) { return ScriptBool(o.visible_); },
        [](O& o, const P& v) { o.visible_ = v.AsBoolean(); }},
   };
   return table;
@@ -613,7 +668,9 @@ const scriptAttributeTable<TScriptObjectAppObj>& TScriptObjectAppObj::Attributes
 
 std::optional<TScriptParameter> TScriptObjectAppObj::AttributeGet(uint8_t id) { return Attributes().Get(*this, id); }
 
-void TScriptObjectAppObj::AttributeSet(uint8_t id, const TScriptParameter* value) { Attributes().Set(*this, id, value); }
+void TScriptObjectAppObj::AttributeSet(uint8_t id, const TScriptParameter* value) {
+  Attributes().Set(*this, id, value);
+}
 
 // --- TScriptObjectRender ------------------------------------------------------------------------------
 
@@ -660,9 +717,11 @@ const scriptAttributeTable<TScriptObjectMat>& TScriptObjectMat::Attributes() {
   static const scriptAttributeTable<O> table{
       {{"left", 0, 0, I}, [](O& o) { return ScriptInt(o.left); }, [](O& o, const P& v) { o.left = v.AsInteger(); }},
       {{"top", 1, 1, I}, [](O& o) { return ScriptInt(o.top); }, [](O& o, const P& v) { o.top = v.AsInteger(); }},
-      {{"enabled", 2, 2, B}, [](O& o) { return ScriptBool(o.enabled_); },
+      {{"enabled", 2, 2, B},
+       [](O& o) { return ScriptBool(o.enabled_); },
        [](O& o, const P& v) { o.enabled_ = v.AsBoolean(); }},
-      {{"fileName", 3, 3, S}, [](O& o) { return ScriptText(o.fileName); },
+      {{"fileName", 3, 3, S},
+       [](O& o) { return ScriptText(o.fileName); },
        [](O& o, const P& v) {
          o.fileName = v.AsString();
          o.map = MatOpen(o.fileName);
@@ -682,15 +741,20 @@ const scriptAttributeTable<TScriptObjectModel>& TScriptObjectModel::Attributes()
   using P = TScriptParameter;
   constexpr scriptAttributeKind I = scriptAttributeInteger, B = scriptAttributeBoolean;
   static const scriptAttributeTable<O> table{
-      {{"enabled", 0, 0, B}, [](O& o) { return ScriptBool(o.enabled_); },
+      {{"enabled", 0, 0, B},
+       [](O& o) { return ScriptBool(o.enabled_); },
        [](O& o, const P& v) { o.enabled_ = v.AsBoolean(); }},
-      {{"visible", 1, 1, B}, [](O& o) { return ScriptBool(o.visible_); },
+      {{"visible", 1, 1, B},
+       [](O& o) { return ScriptBool(o.visible_); },
        [](O& o, const P& v) { o.visible_ = v.AsBoolean(); }},
-      {{"x", 2, 2, I}, [](O& o) { return ScriptInt(ToThousandths(o.x)); },
+      {{"x", 2, 2, I},
+       [](O& o) { return ScriptInt(ToThousandths(o.x)); },
        [](O& o, const P& v) { o.x = FromThousandths(v.AsInteger()); }},
-      {{"y", 3, 3, I}, [](O& o) { return ScriptInt(ToThousandths(o.y)); },
+      {{"y", 3, 3, I},
+       [](O& o) { return ScriptInt(ToThousandths(o.y)); },
        [](O& o, const P& v) { o.y = FromThousandths(v.AsInteger()); }},
-      {{"z", 4, 4, I}, [](O& o) { return ScriptInt(ToThousandths(o.z)); },
+      {{"z", 4, 4, I},
+       [](O& o) { return ScriptInt(ToThousandths(o.z)); },
        [](O& o, const P& v) { o.z = FromThousandths(v.AsInteger()); }},
       {{"pitch", 5, 5, I}, [](O& o) { return ScriptInt(o.pitch); }, [](O& o, const P& v) { o.pitch = v.AsInteger(); }},
       {{"yaw", 6, 6, I}, [](O& o) { return ScriptInt(o.yaw); }, [](O& o, const P& v) { o.yaw = v.AsInteger(); }},
@@ -721,16 +785,21 @@ const scriptAttributeTable<TScriptObjectScene>& TScriptObjectScene::Attributes()
   using P = TScriptParameter;
   constexpr scriptAttributeKind I = scriptAttributeInteger, B = scriptAttributeBoolean;
   static const scriptAttributeTable<O> table{
-      {{"enabled", 0, 0, B}, [](O& o) { return ScriptBool(o.enabled_); },
+      {{"enabled", 0, 0, B},
+       [](O& o) { return ScriptBool(o.enabled_); },
        [](O& o, const P& v) { o.enabled_ = v.AsBoolean(); }},
-      {{"x", 1, 1, I}, [](O& o) { return ScriptInt(ToThousandths(o.x)); },
+      {{"x", 1, 1, I},
+       [](O& o) { return ScriptInt(ToThousandths(o.x)); },
        [](O& o, const P& v) { o.x = FromThousandths(v.AsInteger()); }},
-      {{"y", 2, 2, I}, [](O& o) { return ScriptInt(ToThousandths(o.y)); },
+      {{"y", 2, 2, I},
+       [](O& o) { return ScriptInt(ToThousandths(o.y)); },
        [](O& o, const P& v) { o.y = FromThousandths(v.AsInteger()); }},
-      {{"z", 3, 3, I}, [](O& o) { return ScriptInt(ToThousandths(o.z)); },
+      {{"z", 3, 3, I},
+       [](O& o) { return ScriptInt(ToThousandths(o.z)); },
        [](O& o, const P& v) { o.z = FromThousandths(v.AsInteger()); }},
       {{"zero", 4, -1, I}, [](O&) { return ScriptInt(0); }},
-      {{"scriptFlag", 5, 4, B}, [](O& o) { return ScriptBool(o.scriptFlag); },
+      {{"scriptFlag", 5, 4, B},
+       [](O& o) { return ScriptBool(o.scriptFlag); },
        [](O& o, const P& v) { o.scriptFlag = v.AsBoolean(); }},
   };
   return table;

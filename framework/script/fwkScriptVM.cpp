@@ -5,9 +5,10 @@
 // opcode. Each case decodes its operands with the one decoder of
 // fwkScriptCode.h, the shapes taken from the opcode table at compile time,
 // into a record on the stack; the decoder's cursor checks every field against
-// the bytes left before it is read. An operand is then fetched as a pointer: to its stack entry for a variable, or to one of two
-// scratch values that the loop owns and refills for an immediate, so that
-// decoding allocates nothing (a string immediate reuses the scratch text's
+// the bytes left before it is read. An operand is then fetched as a
+// pointer: to its stack entry for a variable, or to one of two scratch values
+// that the loop owns and refills for an immediate, so that decoding
+// allocates nothing (a string immediate reuses the scratch text's
 // storage). Integer operands of integer entries, the common case, take a
 // short path; everything else goes through the one conversion table
 // (fwkScriptParameter.h). A fault sets the PC to -1 and nothing else: the
@@ -71,19 +72,21 @@ SCRIPT_VM_INLINE void CopyValue(scriptValue& to, const scriptValue& from) {
 
 // Immediates other than integers: booleans (0 or 1, anything else faults) and
 // strings. The scratch ends as a fresh value of that kind would be.
-const scriptValue* OtherImmediate(const scriptOperand& o, const uint8_t* code, scriptValue& scratch) {
-  if (o.type == scriptImmBoolean) {
-    if (o.boolean > 1) return nullptr;
+// The operand's fields come by value so that the record stays in registers.
+const scriptValue* OtherImmediate(uint8_t type, uint8_t boolean, int32_t textAt, int32_t textLength,
+                                  const uint8_t* code, scriptValue& scratch) {
+  if (type == scriptImmBoolean) {
+    if (boolean > 1) return nullptr;
     scratch.type = scriptValueBoolean;
     scratch.integer = 0;
-    scratch.boolean = o.boolean;
+    scratch.boolean = boolean;
     scratch.text.clear();
     return &scratch;
   }
   scratch.type = scriptValueString;
   scratch.integer = 0;
   scratch.boolean = 0;
-  scratch.text.assign(reinterpret_cast<const char*>(code + o.textAt), static_cast<size_t>(o.textLength));
+  scratch.text.assign(reinterpret_cast<const char*>(code + textAt), static_cast<size_t>(textLength));
   return &scratch;
 }
 
@@ -103,7 +106,8 @@ SCRIPT_VM_INLINE const scriptValue* Value(const scriptOperand& o, const scriptTh
     if (!scratch.text.empty()) scratch.text.clear();
     return &scratch;
   }
-  return OtherImmediate(o, code, scratch);
+  if (o.type == scriptImmBoolean) return OtherImmediate(o.type, o.boolean, 0, 0, code, scratch);
+  return OtherImmediate(o.type, 0, o.textAt, o.textLength, code, scratch);
 }
 
 // The index of an indexed attribute.
@@ -292,7 +296,8 @@ void Combine(uint8_t op, scriptValue& b, const scriptValue& a) {
 
 // MOV to MOD: A, then B, which must be a variable. The next PC, -1 on a fault.
 template <uint8_t Op>
-SCRIPT_VM_INLINE int32_t Arithmetic(codeCursor& c, uint8_t byte, scriptThread& t, int32_t version, scriptValue& scratch) {
+SCRIPT_VM_INLINE int32_t Arithmetic(codeCursor& c, uint8_t byte, scriptThread& t, int32_t version,
+                                    scriptValue& scratch) {
   scriptInstruction in;
   if (!Decode<Op>(c, byte, version, in) || !in.b.variable) return -1;
   const scriptValue* a = Value(in.a, t, c.code, scratch);

@@ -217,7 +217,8 @@ TEST(VmcCodeTable, EveryOpcodeWritesAndDecodesByItsShapes) {
       }
     }
     for (int32_t cut = 0; cut < size; ++cut)
-      EXPECT_FALSE(ScriptInstructionDecode(scriptCodeCursor{bytes.data(), cut, 0}, scriptVersionSupported, indexed, out))
+      EXPECT_FALSE(
+          ScriptInstructionDecode(scriptCodeCursor{bytes.data(), cut, 0}, scriptVersionSupported, indexed, out))
           << cut;
   }
   EXPECT_EQ(defined, 27);
