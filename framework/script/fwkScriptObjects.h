@@ -41,7 +41,8 @@
 //
 // Files: fwkScriptObjects.cpp (the base class, the tree, the shared readers
 // and the attribute names), fwkScriptObjectsRead.cpp (the constructors and
-// record readers), fwkScriptObjectsFrames.cpp (frames and frame sets), one
+// record readers), fwkScriptObjectsFrames.cpp (frames, frame sets and what
+// the button and the image share in TScriptObjectFramed), one
 // file per interface control (fwkScriptObjectsButton, Color, Image, Label,
 // List, Slider), fwkScriptObjectsView.cpp (display, camera, pointer and the
 // remaining classes) and fwkScriptObjectsText.cpp (every text the classes
@@ -117,6 +118,8 @@ bool ScriptObjectAttributeIndexed(int32_t type, bool get, int32_t id);
 
 template <class T>
 class scriptAttributeTable;
+template <class T>
+struct scriptAttribute;
 
 class TScriptObject;
 class TScriptObjectCamera;
@@ -216,6 +219,11 @@ class TScriptObject {
                       int32_t parentHeight);
   int32_t LeftFromRightMargin(int32_t parentWidth, int32_t width) const;
   int32_t TopFromBottomMargin(int32_t parentHeight, int32_t height) const;
+  // The enabled and visible rows of the classes' attribute tables.
+  template <class T>
+  static scriptAttribute<T> EnabledRow(int16_t getId, int16_t setId);
+  template <class T>
+  static scriptAttribute<T> VisibleRow(int16_t getId, int16_t setId);
   // Writes an anchor flag; one that is raised captures the margins anew.
   void AnchorRaise(bool& anchor, const TScriptParameter& value);
   // The objects drawn with frame sets (button, image, list, slider): when
@@ -342,35 +350,48 @@ bool ScriptFileReadFrames(dataFileId file, int32_t version, TScriptFrameSet& fra
 // --- the fifteen classes ----------------------------------------------------
 // Fields are the class's record; defaults are those at creation.
 
-class TScriptObjectButton : public TScriptObject {
+// What the button and the image share: a frame set shown one frame at a
+// time, coloured, shifted and rotated as the fields say, kept at its anchors
+// (fwkScriptObjectsFrames.cpp).
+class TScriptObjectFramed : public TScriptObject {
+ public:
+  void AnchorsCapture(int32_t parentWidth, int32_t parentHeight) override;
+  int32_t FrameGet() override { return frame; }
+  void ParentHeightChanged(int32_t height) override;
+  void ParentWidthChanged(int32_t width) override;
+
+  int32_t rotation = 0;
+  int32_t frame;
+  int32_t color = 0xFFFFFF;
+  int32_t alpha = 255;
+  int32_t offsetX = 0;
+  int32_t offsetY = 0;
+  TScriptFrameSet frames;
+
+ protected:
+  TScriptObjectFramed(const std::string& name, const std::string& scriptFile, int32_t type, int32_t firstFrame);
+  // Compiles the frames and gives them the object's look.
+  bool FramesCompile();
+};
+
+class TScriptObjectButton : public TScriptObjectFramed {
  public:
   TScriptObjectButton(const std::string& name, const std::string& scriptFile);
   bool Read(dataFileId file, int32_t version) override;
-  void AnchorsCapture(int32_t parentWidth, int32_t parentHeight) override;
   bool Animate() override;
   static const scriptAttributeTable<TScriptObjectButton>& Attributes();
   std::optional<TScriptParameter> AttributeGet(uint8_t id) override;
   void AttributeSet(uint8_t id, const TScriptParameter* value) override;
   bool Compile() override;
-  int32_t FrameGet() override;
   void FrameSet(int32_t frameNumber) override;
   TScriptObject* ObjectAt(int32_t x, int32_t y) override;
   void Render() override;
-  void ParentHeightChanged(int32_t height) override;
-  void ParentWidthChanged(int32_t width) override;
 
-  int32_t rotation = 0;
-  int32_t frame = 1;
-  int32_t color = 0xFFFFFF;
-  int32_t alpha = 255;
   std::string fontFile;
   std::string text;
   int32_t textColor = 0;
   int32_t wrapWidth = 0;
   int32_t align = 0;
-  int32_t offsetX = 0;
-  int32_t offsetY = 0;
-  TScriptFrameSet frames;
   int32_t fontId = 0;
   std::vector<std::string> wrappedLines;
 
@@ -454,29 +475,17 @@ int32_t ScriptDisplayHeightGet();
 // The pointer of the active control set: its display and window position.
 void ScriptMousePointerGet(int32_t& displayId, int32_t& windowX, int32_t& windowY);
 
-class TScriptObjectImage : public TScriptObject {
+class TScriptObjectImage : public TScriptObjectFramed {
  public:
   TScriptObjectImage(const std::string& name, const std::string& scriptFile);
   bool Read(dataFileId file, int32_t version) override;
-  void AnchorsCapture(int32_t parentWidth, int32_t parentHeight) override;
   bool Animate() override;
   static const scriptAttributeTable<TScriptObjectImage>& Attributes();
   std::optional<TScriptParameter> AttributeGet(uint8_t id) override;
   void AttributeSet(uint8_t id, const TScriptParameter* value) override;
   bool Compile() override;
-  int32_t FrameGet() override;
   void FrameSet(int32_t frameNumber) override;
   void Render() override;
-  void ParentHeightChanged(int32_t height) override;
-  void ParentWidthChanged(int32_t width) override;
-
-  int32_t rotation = 0;
-  int32_t frame = 0;
-  int32_t color = 0xFFFFFF;
-  int32_t alpha = 255;
-  int32_t offsetX = 0;
-  int32_t offsetY = 0;
-  TScriptFrameSet frames;
 };
 
 class TScriptObjectLabel : public TScriptObject {

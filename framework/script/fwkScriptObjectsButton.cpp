@@ -4,7 +4,7 @@
 #include "fwkScriptObjectsInternal.h"
 
 bool TScriptObjectButton::Compile() {
-  const bool ok = ScriptFramesCompile(*this, displayId_);
+  const bool ok = FramesCompile();
   if (!fontFile.empty() && ModelManagerExists()) {
     fontId = FontOpen(displayId_, fontFile);
     if (!fontId)
@@ -49,8 +49,6 @@ TScriptObject* TScriptObjectButton::ObjectAt(int32_t x, int32_t y) {
 
 bool TScriptObjectButton::Animate() { return visible_ && enabled_; }
 
-int32_t TScriptObjectButton::FrameGet() { return frame; }
-
 void TScriptObjectButton::FrameSet(int32_t frameNumber) {
   frame = ScriptFrameChoose(frames, frameNumber, [&] {
     ScriptObjectLog(objectMsg::ButtonFrame, {scriptFile_, name_});
@@ -58,40 +56,18 @@ void TScriptObjectButton::FrameSet(int32_t frameNumber) {
   frames.SelectFrame(frame);
 }
 
-void TScriptObjectButton::AnchorsCapture(int32_t parentWidth, int32_t parentHeight) {
-  MarginsCapture(frames.left, frames.top, frames.width, frames.height, parentWidth, parentHeight);
-}
-
-void TScriptObjectButton::ParentWidthChanged(int32_t width) {
-  FramesFollowWidth(width, frames.width, {&frames});
-  TScriptObject::ParentWidthChanged(width);
-}
-
-void TScriptObjectButton::ParentHeightChanged(int32_t height) {
-  FramesFollowHeight(height, frames.height, {&frames});
-  TScriptObject::ParentHeightChanged(height);
-}
-
 const scriptAttributeTable<TScriptObjectButton>& TScriptObjectButton::Attributes() {
   using O = TScriptObjectButton;
   using P = TScriptParameter;
-  constexpr scriptAttributeKind I = scriptAttributeInteger, B = scriptAttributeBoolean, S = scriptAttributeString;
+  constexpr scriptAttributeKind I = scriptAttributeInteger, S = scriptAttributeString;
   static const scriptAttributeTable<O> table{
-      {{"left", 0, 0, I},
-       [](O& o) { return ScriptInt(o.frames.left); },
-       [](O& o, const P& v) { o.frames.LeftSet(v.AsInteger()); }},
-      {{"top", 1, 1, I},
-       [](O& o) { return ScriptInt(o.frames.top); },
-       [](O& o, const P& v) { o.frames.TopSet(v.AsInteger()); }},
+      ScriptFramesLeftRow<O>(0, 0),
+      ScriptFramesTopRow<O>(1, 1),
       {{"frame", 2, 2, I},
        [](O& o) { return ScriptInt(o.frame); },
        [](O& o, const P& v) { o.FrameSet(v.AsInteger()); }},
-      {{"visible", 3, 3, B},
-       [](O& o) { return ScriptBool(o.visible_); },
-       [](O& o, const P& v) { o.visible_ = v.AsBoolean(); }},
-      {{"enabled", 4, 4, B},
-       [](O& o) { return ScriptBool(o.enabled_); },
-       [](O& o, const P& v) { o.enabled_ = v.AsBoolean(); }},
+      VisibleRow<O>(3, 3),
+      EnabledRow<O>(4, 4),
       {{"height", 5, -1, I}, [](O& o) { return ScriptInt(o.frames.height); }},
       {{"firstLeft", 6, -1, I}, [](O& o) { return ScriptInt(o.frames.firstLeft); }},
       {{"firstTop", 7, -1, I}, [](O& o) { return ScriptInt(o.frames.firstTop); }},
@@ -101,9 +77,7 @@ const scriptAttributeTable<TScriptObjectButton>& TScriptObjectButton::Attributes
          o.text = v.AsString();
          if (o.wrapWidth > 0) o.Wrap();
        }},
-      {{"textColor", 9, 6, I},
-       [](O& o) { return ScriptInt(o.textColor); },
-       [](O& o, const P& v) { o.textColor = v.AsInteger(); }},
+      ScriptIntRow<O, &O::textColor>("textColor", 9, 6),
       {{"wrapWidth", 10, 7, I},
        [](O& o) { return ScriptInt(o.wrapWidth); },
        [](O& o, const P& v) {
@@ -111,24 +85,16 @@ const scriptAttributeTable<TScriptObjectButton>& TScriptObjectButton::Attributes
          if (o.wrapWidth > 0) o.Wrap();
        }},
       {{"width", 11, -1, I}, [](O& o) { return ScriptInt(o.frames.width); }},
-      {{"color", 12, 8, I},
-       [](O& o) { return ScriptInt(o.color); },
-       [](O& o, const P& v) { ScriptFramesColorSet(o, v.AsInteger()); }},
+      ScriptFramesColorRow<O>(12, 8),
       {{"alpha", 13, 9, I},
        [](O& o) { return ScriptInt(o.alpha); },
        [](O& o, const P& v) {
          o.alpha = v.AsInteger();
          o.frames.SetColorAlpha(o.color, o.alpha);
        }},
-      {{"rotation", 14, 10, I},
-       [](O& o) { return ScriptInt(o.rotation); },
-       [](O& o, const P& v) { ScriptFramesRotationSet(o, v.AsInteger()); }},
-      {{"offsetX", 15, 11, I},
-       [](O& o) { return ScriptInt(o.offsetX); },
-       [](O& o, const P& v) { ScriptFramesOffsetXSet(o, v.AsInteger()); }},
-      {{"offsetY", 16, 12, I},
-       [](O& o) { return ScriptInt(o.offsetY); },
-       [](O& o, const P& v) { ScriptFramesOffsetYSet(o, v.AsInteger()); }},
+      ScriptFramesRotationRow<O>(14, 10),
+      ScriptFramesOffsetXRow<O>(15, 11),
+      ScriptFramesOffsetYRow<O>(16, 12),
   };
   return table;
 }

@@ -83,7 +83,7 @@ void TScriptObjectColor::ParentHeightChanged(int32_t newHeight) {
 const scriptAttributeTable<TScriptObjectColor>& TScriptObjectColor::Attributes() {
   using O = TScriptObjectColor;
   using P = TScriptParameter;
-  constexpr scriptAttributeKind I = scriptAttributeInteger, B = scriptAttributeBoolean;
+  constexpr scriptAttributeKind I = scriptAttributeInteger;
   static const scriptAttributeTable<O> table{
       {{"left", 0, 0, I},
        [](O& o) { return ScriptInt(o.left); },
@@ -103,12 +103,8 @@ const scriptAttributeTable<TScriptObjectColor>& TScriptObjectColor::Attributes()
          o.alpha = v.AsInteger() & 0xFF;
          o.Recolor();
        }},
-      {{"visible", 4, 4, B},
-       [](O& o) { return ScriptBool(o.visible_); },
-       [](O& o, const P& v) { o.visible_ = v.AsBoolean(); }},
-      {{"enabled", 5, 5, B},
-       [](O& o) { return ScriptBool(o.enabled_); },
-       [](O& o, const P& v) { o.enabled_ = v.AsBoolean(); }},
+      VisibleRow<O>(4, 4),
+      EnabledRow<O>(5, 5),
       {{"width", 6, 6, I},
        [](O& o) { return ScriptInt(o.width); },
        [](O& o, const P& v) {

@@ -236,6 +236,34 @@ void TScriptFrameSet::RenderFrameAt(int32_t frameIndex, int32_t dx, int32_t dy) 
   frames[frameIndex].RenderAt(dx, dy);
 }
 
+// --- TScriptObjectFramed -----------------------------------------------------------------
+
+TScriptObjectFramed::TScriptObjectFramed(const std::string& name, const std::string& scriptFile, int32_t type,
+                                         int32_t firstFrame)
+    : TScriptObject(name, scriptFile, type), frame(firstFrame) {}
+
+bool TScriptObjectFramed::FramesCompile() {
+  const bool ok = frames.Compile(displayId_, frame);
+  frames.SetColorAlpha(color, alpha);
+  frames.Shift(offsetX, offsetY);
+  frames.Rotate(rotation);
+  return ok;
+}
+
+void TScriptObjectFramed::AnchorsCapture(int32_t parentWidth, int32_t parentHeight) {
+  MarginsCapture(frames.left, frames.top, frames.width, frames.height, parentWidth, parentHeight);
+}
+
+void TScriptObjectFramed::ParentWidthChanged(int32_t width) {
+  FramesFollowWidth(width, frames.width, {&frames});
+  TScriptObject::ParentWidthChanged(width);
+}
+
+void TScriptObjectFramed::ParentHeightChanged(int32_t height) {
+  FramesFollowHeight(height, frames.height, {&frames});
+  TScriptObject::ParentHeightChanged(height);
+}
+
 // --- reading ------------------------------------------------------------------------------
 
 void TScriptFrameSet::LeftSet(int32_t x) {

@@ -64,6 +64,9 @@ void ScriptObjectLog(objectMsg msg, std::initializer_list<std::string> args = {}
 
 // --- arithmetic -------------------------------------------------------------------
 
+// Nearest integer, halves to even, within the 32-bit range (0 for NaN).
+int32_t ScriptRoundToInt(double value);
+
 inline int32_t ScriptSaturate(int64_t value) {
   return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
@@ -156,10 +159,6 @@ inline TScriptParameter ScriptText(const std::string& value) { return TScriptPar
 // A colour 0xRRGGBB with alpha 255, as the font module takes it.
 inline uint32_t ScriptOpaque(int32_t color) { return 0xFF000000u | (static_cast<uint32_t>(color) & 0xFFFFFFu); }
 
-// --- framed objects -------------------------------------------------------------------
-// What button and image do alike with their frame set and their colour,
-// alpha, offset and rotation fields.
-
 // A frame number a script writes: kept when the set has it, else 1 after
 // logging its message (the texts are made only then).
 template <class Log>
@@ -169,33 +168,95 @@ int32_t ScriptFrameChoose(const TScriptFrameSet& set, int32_t frameNumber, Log&&
   return 1;
 }
 
-// Compiles the frames and gives them the object's look.
-template <class T>
-bool ScriptFramesCompile(T& o, int32_t displayId) {
-  const bool ok = o.frames.Compile(displayId, o.frame);
-  o.frames.SetColorAlpha(o.color, o.alpha);
-  o.frames.Shift(o.offsetX, o.offsetY);
-  o.frames.Rotate(o.rotation);
-  return ok;
-}
-template <class T>
-void ScriptFramesColorSet(T& o, int32_t color) {
+// --- framed objects -------------------------------------------------------------------
+// Writes of the colour, rotation and offsets of a button or an image, which
+// change its frames.
+
+inline void ScriptFramesColorSet(TScriptObjectFramed& o, int32_t color) {
   if (color == o.color) return;
   o.color = color;
   o.frames.SetColorAlpha(o.color, o.alpha);
 }
-template <class T>
-void ScriptFramesRotationSet(T& o, int32_t rotation) {
+inline void ScriptFramesRotationSet(TScriptObjectFramed& o, int32_t rotation) {
   o.frames.Rotate(ScriptSaturate(static_cast<int64_t>(rotation) - o.rotation));
   o.rotation = rotation;
 }
-template <class T>
-void ScriptFramesOffsetXSet(T& o, int32_t offsetX) {
+inline void ScriptFramesOffsetXSet(TScriptObjectFramed& o, int32_t offsetX) {
   o.frames.Shift(ScriptSaturate(static_cast<int64_t>(offsetX) - o.offsetX), 0);
   o.offsetX = offsetX;
 }
-template <class T>
-void ScriptFramesOffsetYSet(T& o, int32_t offsetY) {
+inline void ScriptFramesOffsetYSet(TScriptObjectFramed& o, int32_t offsetY) {
   o.frames.Shift(0, ScriptSaturate(static_cast<int64_t>(offsetY) - o.offsetY));
   o.offsetY = offsetY;
+}
+
+// --- rows many classes share ----------------------------------------------------------
+
+// An integer field read and written as it is.
+template <class T, int32_t T::*Field>
+scriptAttribute<T> ScriptIntRow(const char* name, int16_t getId, int16_t setId) {
+  return {{name, getId, setId, scriptAttributeInteger},
+          [](T& o) { return ScriptInt(o.*Field); },
+          [](T& o, const TScriptParameter& v) { o.*Field = v.AsInteger(); }};
+}
+
+// A position kept as a float that scripts see in thousandths.
+template <class T, float T::*Field>
+scriptAttribute<T> ScriptThousandthsRow(const char* name, int16_t getId, int16_t setId) {
+  return {{name, getId, setId, scriptAttributeInteger},
+          [](T& o) { return ScriptInt(ScriptRoundToInt(static_cast<double>(o.*Field) * 1000.0)); },
+          [](T& o, const TScriptParameter& v) { o.*Field = static_cast<float>(v.AsInteger()) / 1000.0f; }};
+}
+
+// The left and top of a frame-set object (button, image).
+template <class T>
+scriptAttribute<T> ScriptFramesLeftRow(int16_t getId, int16_t setId) {
+  return {{"left", getId, setId, scriptAttributeInteger},
+          [](T& o) { return ScriptInt(o.frames.left); },
+          [](T& o, const TScriptParameter& v) { o.frames.LeftSet(v.AsInteger()); }};
+}
+template <class T>
+scriptAttribute<T> ScriptFramesTopRow(int16_t getId, int16_t setId) {
+  return {{"top", getId, setId, scriptAttributeInteger},
+          [](T& o) { return ScriptInt(o.frames.top); },
+          [](T& o, const TScriptParameter& v) { o.frames.TopSet(v.AsInteger()); }};
+}
+// Rotation, colour and offsets of a frame-set object, changed on its frames.
+template <class T>
+scriptAttribute<T> ScriptFramesRotationRow(int16_t getId, int16_t setId) {
+  return {{"rotation", getId, setId, scriptAttributeInteger},
+          [](T& o) { return ScriptInt(o.rotation); },
+          [](T& o, const TScriptParameter& v) { ScriptFramesRotationSet(o, v.AsInteger()); }};
+}
+template <class T>
+scriptAttribute<T> ScriptFramesColorRow(int16_t getId, int16_t setId) {
+  return {{"color", getId, setId, scriptAttributeInteger},
+          [](T& o) { return ScriptInt(o.color); },
+          [](T& o, const TScriptParameter& v) { ScriptFramesColorSet(o, v.AsInteger()); }};
+}
+template <class T>
+scriptAttribute<T> ScriptFramesOffsetXRow(int16_t getId, int16_t setId) {
+  return {{"offsetX", getId, setId, scriptAttributeInteger},
+          [](T& o) { return ScriptInt(o.offsetX); },
+          [](T& o, const TScriptParameter& v) { ScriptFramesOffsetXSet(o, v.AsInteger()); }};
+}
+template <class T>
+scriptAttribute<T> ScriptFramesOffsetYRow(int16_t getId, int16_t setId) {
+  return {{"offsetY", getId, setId, scriptAttributeInteger},
+          [](T& o) { return ScriptInt(o.offsetY); },
+          [](T& o, const TScriptParameter& v) { ScriptFramesOffsetYSet(o, v.AsInteger()); }};
+}
+
+// The enabled and visible flags of the base class.
+template <class T>
+scriptAttribute<T> TScriptObject::EnabledRow(int16_t getId, int16_t setId) {
+  return {{"enabled", getId, setId, scriptAttributeBoolean},
+          [](T& o) { return ScriptBool(o.TScriptObject::enabled_); },
+          [](T& o, const TScriptParameter& v) { o.TScriptObject::enabled_ = v.AsBoolean(); }};
+}
+template <class T>
+scriptAttribute<T> TScriptObject::VisibleRow(int16_t getId, int16_t setId) {
+  return {{"visible", getId, setId, scriptAttributeBoolean},
+          [](T& o) { return ScriptBool(o.TScriptObject::visible_); },
+          [](T& o, const TScriptParameter& v) { o.TScriptObject::visible_ = v.AsBoolean(); }};
 }

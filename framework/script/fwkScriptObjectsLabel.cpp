@@ -57,36 +57,28 @@ void TScriptObjectLabel::ParentHeightChanged(int32_t height) {
 const scriptAttributeTable<TScriptObjectLabel>& TScriptObjectLabel::Attributes() {
   using O = TScriptObjectLabel;
   using P = TScriptParameter;
-  constexpr scriptAttributeKind I = scriptAttributeInteger, B = scriptAttributeBoolean, S = scriptAttributeString;
+  constexpr scriptAttributeKind I = scriptAttributeInteger, S = scriptAttributeString;
   static const scriptAttributeTable<O> table{
-      {{"left", 0, 0, I}, [](O& o) { return ScriptInt(o.left); }, [](O& o, const P& v) { o.left = v.AsInteger(); }},
-      {{"top", 1, 1, I}, [](O& o) { return ScriptInt(o.top); }, [](O& o, const P& v) { o.top = v.AsInteger(); }},
-      {{"color", 2, 2, I}, [](O& o) { return ScriptInt(o.color); }, [](O& o, const P& v) { o.color = v.AsInteger(); }},
+      ScriptIntRow<O, &O::left>("left", 0, 0),
+      ScriptIntRow<O, &O::top>("top", 1, 1),
+      ScriptIntRow<O, &O::color>("color", 2, 2),
       {{"text", 3, 3, S},
        [](O& o) { return ScriptText(o.text); },
        [](O& o, const P& v) {
          o.text = v.AsString();
          if (o.wrapWidth > 0) o.Wrap();
        }},
-      {{"visible", 4, 4, B},
-       [](O& o) { return ScriptBool(o.visible_); },
-       [](O& o, const P& v) { o.visible_ = v.AsBoolean(); }},
+      VisibleRow<O>(4, 4),
       {{"wrapWidth", 5, 5, I},
        [](O& o) { return ScriptInt(o.wrapWidth); },
        [](O& o, const P& v) {
          o.wrapWidth = v.AsInteger();
          if (o.wrapWidth > 0) o.Wrap();
        }},
-      {{"wrapLineOffset", 6, 6, I},
-       [](O& o) { return ScriptInt(o.wrapLineOffset); },
-       [](O& o, const P& v) { o.wrapLineOffset = v.AsInteger(); }},
-      {{"alpha", 7, 7, I}, [](O& o) { return ScriptInt(o.alpha); }, [](O& o, const P& v) { o.alpha = v.AsInteger(); }},
-      {{"wrapHeight", 8, 8, I},
-       [](O& o) { return ScriptInt(o.wrapHeight); },
-       [](O& o, const P& v) { o.wrapHeight = v.AsInteger(); }},
-      {{"firstLine", 9, 9, I},
-       [](O& o) { return ScriptInt(o.firstLine); },
-       [](O& o, const P& v) { o.firstLine = v.AsInteger(); }},
+      ScriptIntRow<O, &O::wrapLineOffset>("wrapLineOffset", 6, 6),
+      ScriptIntRow<O, &O::alpha>("alpha", 7, 7),
+      ScriptIntRow<O, &O::wrapHeight>("wrapHeight", 8, 8),
+      ScriptIntRow<O, &O::firstLine>("firstLine", 9, 9),
       {{"lineCount", 10, -1, I},
        [](O& o) { return ScriptInt(ScriptSaturate(static_cast<int64_t>(o.wrappedLines.size()))); }},
       {{"textHeight", 11, -1, I}, [](O& o) { return ScriptInt(o.TextHeight()); }},

@@ -210,8 +210,7 @@ void TScriptObjectList::ItemInsert(int32_t index) {
 const scriptAttributeTable<TScriptObjectList>& TScriptObjectList::Attributes() {
   using O = TScriptObjectList;
   using P = TScriptParameter;
-  constexpr scriptAttributeKind I = scriptAttributeInteger, B = scriptAttributeBoolean, S = scriptAttributeString,
-                                X = scriptAttributeItems;
+  constexpr scriptAttributeKind I = scriptAttributeInteger, S = scriptAttributeString, X = scriptAttributeItems;
   static const scriptAttributeTable<O> table{
       {{"left", 0, 0, I},
        [](O& o) { return ScriptInt(o.cells.left); },
@@ -225,7 +224,7 @@ const scriptAttributeTable<TScriptObjectList>& TScriptObjectList::Attributes() {
          o.cells.TopSet(v.AsInteger());
          o.pictures.TopSet(v.AsInteger());
        }},
-      {{"color", 2, 2, I}, [](O& o) { return ScriptInt(o.color); }, [](O& o, const P& v) { o.color = v.AsInteger(); }},
+      ScriptIntRow<O, &O::color>("color", 2, 2),
       {{"frame", 3, 3, I},
        [](O& o) { return ScriptInt(o.frame); },
        [](O& o, const P& v) { o.FrameWrite(v.AsInteger()); }},
@@ -237,18 +236,12 @@ const scriptAttributeTable<TScriptObjectList>& TScriptObjectList::Attributes() {
        nullptr,
        [](O& o, int32_t index) { return o.ItemGet(0, index); },
        [](O& o, int32_t index, const P& v) { o.ItemSet(0, index, v); }},
-      {{"selected", 6, 6, I},
-       [](O& o) { return ScriptInt(o.selected); },
-       [](O& o, const P& v) { o.selected = v.AsInteger(); }},
+      ScriptIntRow<O, &O::selected>("selected", 6, 6),
       {{"firstVisible", 7, 7, I},
        [](O& o) { return ScriptInt(o.firstVisible); },
        [](O& o, const P& v) { o.firstVisible = std::max(v.AsInteger(), 0); }},
-      {{"visible", 8, 8, B},
-       [](O& o) { return ScriptBool(o.visible_); },
-       [](O& o, const P& v) { o.visible_ = v.AsBoolean(); }},
-      {{"enabled", 9, 9, B},
-       [](O& o) { return ScriptBool(o.enabled_); },
-       [](O& o, const P& v) { o.enabled_ = v.AsBoolean(); }},
+      VisibleRow<O>(8, 8),
+      EnabledRow<O>(9, 9),
       {{"frameSelected", 10, 18, I},
        [](O& o) { return ScriptInt(o.frameSelected); },
        [](O& o, const P& v) { o.LookFrameWrite(o.frameSelected, v.AsInteger(), "frameSelected"); }},
@@ -257,9 +250,7 @@ const scriptAttributeTable<TScriptObjectList>& TScriptObjectList::Attributes() {
        [](O& o, const P& v) { o.LookFrameWrite(o.frameMouseOver, v.AsInteger(), "frameMouseOver"); }},
       {{"cellHeight", 12, -1, I}, [](O& o) { return ScriptInt(o.cells.height); }},
       {{"cellWidth", 13, -1, I}, [](O& o) { return ScriptInt(o.cells.width); }},
-      {{"colorSelected", 14, 10, I},
-       [](O& o) { return ScriptInt(o.colorSelected); },
-       [](O& o, const P& v) { o.colorSelected = v.AsInteger(); }},
+      ScriptIntRow<O, &O::colorSelected>("colorSelected", 14, 10),
       {{"kind", 15, 11, S},
        [](O& o) { return ScriptText(o.kind); },
        [](O& o, const P& v) {
@@ -267,15 +258,9 @@ const scriptAttributeTable<TScriptObjectList>& TScriptObjectList::Attributes() {
          if (upper == "HORIZONTAL" || upper == "VERTICAL") o.kind = upper;
        }},
       {{"regionName", 16, -1, S}, [](O& o) { return ScriptText(o.regionName); }},
-      {{"textOffsetX", 17, 12, I},
-       [](O& o) { return ScriptInt(o.textOffsetX); },
-       [](O& o, const P& v) { o.textOffsetX = v.AsInteger(); }},
-      {{"textOffsetY", 18, 13, I},
-       [](O& o) { return ScriptInt(o.textOffsetY); },
-       [](O& o, const P& v) { o.textOffsetY = v.AsInteger(); }},
-      {{"textWidth", 19, 14, I},
-       [](O& o) { return ScriptInt(o.textWidth); },
-       [](O& o, const P& v) { o.textWidth = v.AsInteger(); }},
+      ScriptIntRow<O, &O::textOffsetX>("textOffsetX", 17, 12),
+      ScriptIntRow<O, &O::textOffsetY>("textOffsetY", 18, 13),
+      ScriptIntRow<O, &O::textWidth>("textWidth", 19, 14),
       {{"itemPicture", 20, 15, X},
        nullptr,
        nullptr,

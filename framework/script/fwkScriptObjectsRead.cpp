@@ -76,13 +76,13 @@ bool ReadCountedNames(dataFileId file, std::vector<std::string>& names, const ch
 // --- constructors ------------------------------------------------------------------
 
 TScriptObjectButton::TScriptObjectButton(const std::string& n, const std::string& f)
-    : TScriptObject(n, f, scriptObjectButton) {}
+    : TScriptObjectFramed(n, f, scriptObjectButton, 1) {}
 TScriptObjectColor::TScriptObjectColor(const std::string& n, const std::string& f)
     : TScriptObject(n, f, scriptObjectColor) {}
 TScriptObjectDisplay::TScriptObjectDisplay(const std::string& n, const std::string& f)
     : TScriptObject(n, f, scriptObjectDisplay) {}
 TScriptObjectImage::TScriptObjectImage(const std::string& n, const std::string& f)
-    : TScriptObject(n, f, scriptObjectImage) {}
+    : TScriptObjectFramed(n, f, scriptObjectImage, 0) {}
 TScriptObjectLabel::TScriptObjectLabel(const std::string& n, const std::string& f)
     : TScriptObject(n, f, scriptObjectLabel) {}
 TScriptObjectList::TScriptObjectList(const std::string& n, const std::string& f)

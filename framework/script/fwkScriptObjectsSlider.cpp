@@ -209,7 +209,7 @@ void TScriptObjectSlider::ValueSet(int32_t v) {
 const scriptAttributeTable<TScriptObjectSlider>& TScriptObjectSlider::Attributes() {
   using O = TScriptObjectSlider;
   using P = TScriptParameter;
-  constexpr scriptAttributeKind I = scriptAttributeInteger, B = scriptAttributeBoolean;
+  constexpr scriptAttributeKind I = scriptAttributeInteger;
   static const scriptAttributeTable<O> table{
       {{"left", 0, 0, I},
        [](O& o) { return ScriptInt(o.range.left); },
@@ -246,19 +246,13 @@ const scriptAttributeTable<TScriptObjectSlider>& TScriptObjectSlider::Attributes
       {{"value", 6, 6, I},
        [](O& o) { return ScriptInt(o.value); },
        [](O& o, const P& v) { o.ValueSet(v.AsInteger()); }},
-      {{"visible", 7, 7, B},
-       [](O& o) { return ScriptBool(o.visible_); },
-       [](O& o, const P& v) { o.visible_ = v.AsBoolean(); }},
-      {{"enabled", 8, 8, B},
-       [](O& o) { return ScriptBool(o.enabled_); },
-       [](O& o, const P& v) { o.enabled_ = v.AsBoolean(); }},
+      VisibleRow<O>(7, 7),
+      EnabledRow<O>(8, 8),
       {{"rangeHeight", 9, -1, I}, [](O& o) { return ScriptInt(o.range.height); }},
       {{"pageType", 10, 9, I},
        [](O& o) { return ScriptInt(o.pageType); },
        [](O& o, const P& v) { o.pageType = v.AsInteger() == 1 ? 1 : 0; }},
-      {{"pageSize", 11, 10, I},
-       [](O& o) { return ScriptInt(o.pageSize); },
-       [](O& o, const P& v) { o.pageSize = v.AsInteger(); }},
+      ScriptIntRow<O, &O::pageSize>("pageSize", 11, 10),
       {{"frameRangeCap1", 12, 11, I},
        [](O& o) { return ScriptInt(o.frameRangeCap1); },
        [](O& o, const P& v) { o.FrameWrite(o.frameRangeCap1, o.range, v.AsInteger(), "range cap 1"); }},

@@ -45,20 +45,15 @@ int32_t Div(int32_t a, int32_t b) {
   return Wrap(static_cast<int64_t>(a) / b);  // truncates toward zero
 }
 
-// Nearest integer, halves to even, within the 32-bit range (0 for NaN).
-int32_t RoundToInt(double value) {
+}  // namespace
+
+int32_t ScriptRoundToInt(double value) {
   if (std::isnan(value)) return 0;
   double r = std::nearbyint(value);
   if (r >= 2147483647.0) return std::numeric_limits<int32_t>::max();
   if (r <= -2147483648.0) return std::numeric_limits<int32_t>::min();
   return static_cast<int32_t>(r);
 }
-
-// A script value in thousandths as the float that is kept, and back.
-float FromThousandths(int32_t value) { return static_cast<float>(value) / 1000.0f; }
-int32_t ToThousandths(float value) { return RoundToInt(static_cast<double>(value) * 1000.0); }
-
-}  // namespace
 
 // --- display geometry ----------------------------------------------------------------
 
@@ -73,7 +68,7 @@ bool ScriptDisplayViewport(int32_t w, int32_t h, int32_t lw, int32_t lh, int32_t
   if (viewMode != scriptViewBestFit) return false;
   const double sx = static_cast<double>(w) / lw, sy = static_cast<double>(h) / lh;
   const double scale = sy > sx ? sx : sy;
-  const int32_t vw = RoundToInt(lw * scale), vh = RoundToInt(lh * scale);
+  const int32_t vw = ScriptRoundToInt(lw * scale), vh = ScriptRoundToInt(lh * scale);
   if (vw <= 0 || vh <= 0) return false;
   viewport = {Div(Sub(w, vw), 2), Div(Sub(h, vh), 2), vw, vh};
   return true;
@@ -123,12 +118,10 @@ void ScriptMousePointerGet(int32_t& displayId, int32_t& windowX, int32_t& window
 const scriptAttributeTable<TScriptObjectDisplay>& TScriptObjectDisplay::Attributes() {
   using O = TScriptObjectDisplay;
   using P = TScriptParameter;
-  constexpr scriptAttributeKind I = scriptAttributeInteger, S = scriptAttributeString;
+  constexpr scriptAttributeKind S = scriptAttributeString;
   static const scriptAttributeTable<O> table{
-      {{"width", 0, 0, I}, [](O& o) { return ScriptInt(o.width); }, [](O& o, const P& v) { o.width = v.AsInteger(); }},
-      {{"height", 1, 1, I},
-       [](O& o) { return ScriptInt(o.height); },
-       [](O& o, const P& v) { o.height = v.AsInteger(); }},
+      ScriptIntRow<O, &O::width>("width", 0, 0),
+      ScriptIntRow<O, &O::height>("height", 1, 1),
       {{"viewMode", 2, 2, S},
        [](O& o) {
          return ScriptText(o.viewMode == scriptViewFill      ? "Fill"
@@ -309,17 +302,11 @@ void TScriptObjectCamera::ParentHeightChanged(int32_t height) {
 const scriptAttributeTable<TScriptObjectCamera>& TScriptObjectCamera::Attributes() {
   using O = TScriptObjectCamera;
   using P = TScriptParameter;
-  constexpr scriptAttributeKind I = scriptAttributeInteger, B = scriptAttributeBoolean;
+  constexpr scriptAttributeKind I = scriptAttributeInteger;
   static const scriptAttributeTable<O> table{
-      {{"enabled", 0, 0, B},
-       [](O& o) { return ScriptBool(o.enabled_); },
-       [](O& o, const P& v) { o.enabled_ = v.AsBoolean(); }},
-      {{"viewLeft", 1, 1, I},
-       [](O& o) { return ScriptInt(o.viewLeft); },
-       [](O& o, const P& v) { o.viewLeft = v.AsInteger(); }},
-      {{"viewTop", 2, 2, I},
-       [](O& o) { return ScriptInt(o.viewTop); },
-       [](O& o, const P& v) { o.viewTop = v.AsInteger(); }},
+      EnabledRow<O>(0, 0),
+      ScriptIntRow<O, &O::viewLeft>("viewLeft", 1, 1),
+      ScriptIntRow<O, &O::viewTop>("viewTop", 2, 2),
       {{"viewWidth", 3, 3, I},
        [](O& o) { return ScriptInt(o.viewWidth); },
        [](O& o, const P& v) {
@@ -332,12 +319,8 @@ const scriptAttributeTable<TScriptObjectCamera>& TScriptObjectCamera::Attributes
          o.viewHeight = v.AsInteger();
          o.ParentHeightChanged(o.viewHeight);
        }},
-      {{"cameraX", 5, 5, I},
-       [](O& o) { return ScriptInt(o.cameraX); },
-       [](O& o, const P& v) { o.cameraX = v.AsInteger(); }},
-      {{"cameraY", 6, 6, I},
-       [](O& o) { return ScriptInt(o.cameraY); },
-       [](O& o, const P& v) { o.cameraY = v.AsInteger(); }},
+      ScriptIntRow<O, &O::cameraX>("cameraX", 5, 5),
+      ScriptIntRow<O, &O::cameraY>("cameraY", 6, 6),
       {{"zoomPct", 7, 7, I},
        [](O& o) { return ScriptInt(o.zoomPct); },
        [](O& o, const P& v) { o.zoomPct = v.AsInteger() <= 0 ? 1 : v.AsInteger(); }},
@@ -452,9 +435,7 @@ const scriptAttributeTable<TScriptObjectPointer>& TScriptObjectPointer::Attribut
   using P = TScriptParameter;
   constexpr scriptAttributeKind I = scriptAttributeInteger, B = scriptAttributeBoolean;
   static const scriptAttributeTable<O> table{
-      {{"visible", 0, 0, B},
-       [](O& o) { return ScriptBool(o.visible_); },
-       [](O& o, const P& v) { o.visible_ = v.AsBoolean(); }},
+      VisibleRow<O>(0, 0),
       {{"frame", 1, 1, I},
        [](O& o) { return ScriptInt(o.frame); },
        [](O& o, const P& v) {
@@ -473,12 +454,8 @@ const scriptAttributeTable<TScriptObjectPointer>& TScriptObjectPointer::Attribut
          o.fadeOnIdle = v.AsBoolean();
          if (!o.fadeOnIdle) o.Opaque();
        }},
-      {{"fadeDelay", 5, 3, I},
-       [](O& o) { return ScriptInt(o.fadeDelay); },
-       [](O& o, const P& v) { o.fadeDelay = v.AsInteger(); }},
-      {{"fadeDuration", 6, 4, I},
-       [](O& o) { return ScriptInt(o.fadeDuration); },
-       [](O& o, const P& v) { o.fadeDuration = v.AsInteger(); }},
+      ScriptIntRow<O, &O::fadeDelay>("fadeDelay", 5, 3),
+      ScriptIntRow<O, &O::fadeDuration>("fadeDuration", 6, 4),
       {{"clickX", 7, 5, I},
        [](O& o) { return ScriptInt(o.clickX); },
        [](O& o, const P& v) { o.ClickSet(o.clickX, v); }},
@@ -552,8 +529,8 @@ void TScriptObjectAnimatedTexture::Render() {
 int32_t TScriptObjectAnimatedTexture::Offset(bool u) {
   vector2 uv{0, 0};
   if (model != 0) ModelGetUV(model, 0, uv);
-  return u ? RoundToInt(static_cast<double>(textureWidth) * uv.x)
-           : RoundToInt(static_cast<double>(textureHeight) * uv.y);
+  return u ? ScriptRoundToInt(static_cast<double>(textureWidth) * uv.x)
+           : ScriptRoundToInt(static_cast<double>(textureHeight) * uv.y);
 }
 
 void TScriptObjectAnimatedTexture::Shift(bool u, int32_t texels) {
@@ -580,7 +557,7 @@ void TScriptObjectAnimatedTexture::ScaleSet(bool u, int32_t value) {
 const scriptAttributeTable<TScriptObjectAnimatedTexture>& TScriptObjectAnimatedTexture::Attributes() {
   using O = TScriptObjectAnimatedTexture;
   using P = TScriptParameter;
-  constexpr scriptAttributeKind I = scriptAttributeInteger, B = scriptAttributeBoolean;
+  constexpr scriptAttributeKind I = scriptAttributeInteger;
   static const scriptAttributeTable<O> table{
       {{"left", 0, 0, I},
        [](O& o) { return ScriptInt(o.left); },
@@ -602,15 +579,9 @@ const scriptAttributeTable<TScriptObjectAnimatedTexture>& TScriptObjectAnimatedT
          o.alpha = UtilClamp(v.AsInteger(), 0, 255);
          if (o.model != 0) ModelSetColor(o.model, 255, 255, 255, static_cast<uint8_t>(o.alpha));
        }},
-      {{"visible", 3, 3, B},
-       [](O& o) { return ScriptBool(o.visible_); },
-       [](O& o, const P& v) { o.visible_ = v.AsBoolean(); }},
-      {{"uvelocity", 4, 4, I},
-       [](O& o) { return ScriptInt(o.uvelocity); },
-       [](O& o, const P& v) { o.uvelocity = v.AsInteger(); }},
-      {{"vvelocity", 5, 5, I},
-       [](O& o) { return ScriptInt(o.vvelocity); },
-       [](O& o, const P& v) { o.vvelocity = v.AsInteger(); }},
+      VisibleRow<O>(3, 3),
+      ScriptIntRow<O, &O::uvelocity>("uvelocity", 4, 4),
+      ScriptIntRow<O, &O::vvelocity>("vvelocity", 5, 5),
       {{"uScale", 6, 6, I},
        [](O& o) { return ScriptInt(o.uScale); },
        [](O& o, const P& v) { o.ScaleSet(true, v.AsInteger()); }},
@@ -653,15 +624,9 @@ void TScriptObjectAppObj::Render() {
 
 const scriptAttributeTable<TScriptObjectAppObj>& TScriptObjectAppObj::Attributes() {
   using O = TScriptObjectAppObj;
-  using P = TScriptParameter;
-  constexpr scriptAttributeKind B = scriptAttributeBoolean;
   static const scriptAttributeTable<O> table{
-      {{"enabled", 0, 0, B},
-       [](O& o) { return ScriptBool(o.enabled_); },
-       [](O& o, const P& v) { o.enabled_ = v.AsBoolean(); }},
-      {{"visible", 1, 1, B},
-       [](O& o) { return ScriptBool(o.visible_); },
-       [](O& o, const P& v) { o.visible_ = v.AsBoolean(); }},
+      EnabledRow<O>(0, 0),
+      VisibleRow<O>(1, 1),
   };
   return table;
 }
@@ -713,13 +678,11 @@ std::string TScriptObjectMat::RegionNameAt(int32_t x, int32_t y) { return MatGet
 const scriptAttributeTable<TScriptObjectMat>& TScriptObjectMat::Attributes() {
   using O = TScriptObjectMat;
   using P = TScriptParameter;
-  constexpr scriptAttributeKind I = scriptAttributeInteger, B = scriptAttributeBoolean, S = scriptAttributeString;
+  constexpr scriptAttributeKind S = scriptAttributeString;
   static const scriptAttributeTable<O> table{
-      {{"left", 0, 0, I}, [](O& o) { return ScriptInt(o.left); }, [](O& o, const P& v) { o.left = v.AsInteger(); }},
-      {{"top", 1, 1, I}, [](O& o) { return ScriptInt(o.top); }, [](O& o, const P& v) { o.top = v.AsInteger(); }},
-      {{"enabled", 2, 2, B},
-       [](O& o) { return ScriptBool(o.enabled_); },
-       [](O& o, const P& v) { o.enabled_ = v.AsBoolean(); }},
+      ScriptIntRow<O, &O::left>("left", 0, 0),
+      ScriptIntRow<O, &O::top>("top", 1, 1),
+      EnabledRow<O>(2, 2),
       {{"fileName", 3, 3, S},
        [](O& o) { return ScriptText(o.fileName); },
        [](O& o, const P& v) {
@@ -738,27 +701,15 @@ void TScriptObjectMat::AttributeSet(uint8_t id, const TScriptParameter* value) {
 
 const scriptAttributeTable<TScriptObjectModel>& TScriptObjectModel::Attributes() {
   using O = TScriptObjectModel;
-  using P = TScriptParameter;
-  constexpr scriptAttributeKind I = scriptAttributeInteger, B = scriptAttributeBoolean;
   static const scriptAttributeTable<O> table{
-      {{"enabled", 0, 0, B},
-       [](O& o) { return ScriptBool(o.enabled_); },
-       [](O& o, const P& v) { o.enabled_ = v.AsBoolean(); }},
-      {{"visible", 1, 1, B},
-       [](O& o) { return ScriptBool(o.visible_); },
-       [](O& o, const P& v) { o.visible_ = v.AsBoolean(); }},
-      {{"x", 2, 2, I},
-       [](O& o) { return ScriptInt(ToThousandths(o.x)); },
-       [](O& o, const P& v) { o.x = FromThousandths(v.AsInteger()); }},
-      {{"y", 3, 3, I},
-       [](O& o) { return ScriptInt(ToThousandths(o.y)); },
-       [](O& o, const P& v) { o.y = FromThousandths(v.AsInteger()); }},
-      {{"z", 4, 4, I},
-       [](O& o) { return ScriptInt(ToThousandths(o.z)); },
-       [](O& o, const P& v) { o.z = FromThousandths(v.AsInteger()); }},
-      {{"pitch", 5, 5, I}, [](O& o) { return ScriptInt(o.pitch); }, [](O& o, const P& v) { o.pitch = v.AsInteger(); }},
-      {{"yaw", 6, 6, I}, [](O& o) { return ScriptInt(o.yaw); }, [](O& o, const P& v) { o.yaw = v.AsInteger(); }},
-      {{"roll", 7, 7, I}, [](O& o) { return ScriptInt(o.roll); }, [](O& o, const P& v) { o.roll = v.AsInteger(); }},
+      EnabledRow<O>(0, 0),
+      VisibleRow<O>(1, 1),
+      ScriptThousandthsRow<O, &O::x>("x", 2, 2),
+      ScriptThousandthsRow<O, &O::y>("y", 3, 3),
+      ScriptThousandthsRow<O, &O::z>("z", 4, 4),
+      ScriptIntRow<O, &O::pitch>("pitch", 5, 5),
+      ScriptIntRow<O, &O::yaw>("yaw", 6, 6),
+      ScriptIntRow<O, &O::roll>("roll", 7, 7),
   };
   return table;
 }
@@ -785,18 +736,10 @@ const scriptAttributeTable<TScriptObjectScene>& TScriptObjectScene::Attributes()
   using P = TScriptParameter;
   constexpr scriptAttributeKind I = scriptAttributeInteger, B = scriptAttributeBoolean;
   static const scriptAttributeTable<O> table{
-      {{"enabled", 0, 0, B},
-       [](O& o) { return ScriptBool(o.enabled_); },
-       [](O& o, const P& v) { o.enabled_ = v.AsBoolean(); }},
-      {{"x", 1, 1, I},
-       [](O& o) { return ScriptInt(ToThousandths(o.x)); },
-       [](O& o, const P& v) { o.x = FromThousandths(v.AsInteger()); }},
-      {{"y", 2, 2, I},
-       [](O& o) { return ScriptInt(ToThousandths(o.y)); },
-       [](O& o, const P& v) { o.y = FromThousandths(v.AsInteger()); }},
-      {{"z", 3, 3, I},
-       [](O& o) { return ScriptInt(ToThousandths(o.z)); },
-       [](O& o, const P& v) { o.z = FromThousandths(v.AsInteger()); }},
+      EnabledRow<O>(0, 0),
+      ScriptThousandthsRow<O, &O::x>("x", 1, 1),
+      ScriptThousandthsRow<O, &O::y>("y", 2, 2),
+      ScriptThousandthsRow<O, &O::z>("z", 3, 3),
       {{"zero", 4, -1, I}, [](O&) { return ScriptInt(0); }},
       {{"scriptFlag", 5, 4, B},
        [](O& o) { return ScriptBool(o.scriptFlag); },
