@@ -4,11 +4,12 @@
 // mnemonic and the shapes of its operands in code order; every opcode not in
 // it is undefined. One decoder reads operands by those shapes from a
 // bounds-checked cursor: the interpreter decodes each instruction with the
-// shapes fixed at compile time (ScriptOperandsRead<opcode>), the assembler's
-// writer, the disassembler and the tests walk the same table at run time
-// (ScriptInstructionDecode). A decoded instruction is a plain record that
-// refers to its string immediates by their place in the code, so code can
-// also be decoded once into records and run from them.
+// shapes fixed at compile time (ScriptOperandsRead<opcode>) and its operands
+// resolved as they are read (its own operand sinks), the assembler's writer,
+// the disassembler and the tests walk the same table at run time
+// (ScriptInstructionDecode). A decoded instruction (scriptInstruction) is a
+// plain record that refers to its string immediates by their place in the
+// code, so code can also be decoded once into records and run from them.
 //
 // Encoding. The opcode byte holds the opcode in bits 0 to 5; bit 6 marks
 // operand A as a variable reference, bit 7 operand B. A variable is a mode
@@ -179,7 +180,8 @@ struct scriptCodeCursor {
   }
 };
 
-// One value operand as it stands in the code.
+// One value operand as it stands in the code. It is also the sink that
+// ScriptOperandRead hands the fields to.
 struct scriptOperand {
   bool variable = false;
   uint8_t mode = 0;         // variable: its mode byte
@@ -188,6 +190,29 @@ struct scriptOperand {
   int32_t n = 0;            // variable: its number; integer immediate: the value
   int32_t textAt = 0;       // string immediate: where its bytes start in the code
   int32_t textLength = 0;
+
+  bool Variable(uint8_t m, int32_t number) {
+    variable = true;
+    mode = m;
+    n = number;
+    return true;
+  }
+  bool Integer(int32_t value) {
+    type = scriptImmInteger;
+    n = value;
+    return true;
+  }
+  bool Boolean(uint8_t value) {
+    type = scriptImmBoolean;
+    boolean = value;
+    return true;
+  }
+  bool String(int32_t at, int32_t length) {
+    type = scriptImmString;
+    textAt = at;
+    textLength = length;
+    return true;
+  }
 };
 
 // One instruction as it stands in the code.
@@ -206,42 +231,53 @@ struct scriptInstruction {
 };
 
 // Reads a variable (mode byte and i32, five bytes checked at once) or an
-// immediate. Booleans are read as written; a type byte other than the three
-// fails.
-SCRIPT_CODE_INLINE bool ScriptOperandRead(scriptCodeCursor& c, bool variable, int32_t version, scriptOperand& o) {
-  o.variable = variable;
+// immediate and hands its fields to the sink: Variable(mode, n),
+// Integer(value), Boolean(byte as written) or String(offset in the code,
+// length), each answering false to fail the read. A type byte other than the
+// three fails. The interpreter's sinks resolve the operand as it is read; a
+// scriptOperand keeps the fields.
+template <class Sink>
+SCRIPT_CODE_INLINE bool ScriptOperandRead(scriptCodeCursor& c, bool variable, int32_t version, Sink& sink) {
   if (variable) {
     if (c.pc < 0 || c.size - c.pc < 5) return false;
-    o.mode = c.code[c.pc];
-    o.n = c.I32At(c.pc + 1);
+    const uint8_t mode = c.code[c.pc];
+    const int32_t n = c.I32At(c.pc + 1);
     c.pc += 5;
-    return true;
+    return sink.Variable(mode, n);
   }
-  if (!c.U8(o.type)) return false;
-  if (o.type == scriptImmInteger) return c.I32(o.n);
-  if (o.type == scriptImmBoolean) return c.U8(o.boolean);
-  if (o.type != scriptImmString) return false;
+  uint8_t type;
+  if (!c.U8(type)) return false;
+  if (type == scriptImmInteger) {
+    int32_t v;
+    return c.I32(v) && sink.Integer(v);
+  }
+  if (type == scriptImmBoolean) {
+    uint8_t v;
+    return c.U8(v) && sink.Boolean(v);
+  }
+  if (type != scriptImmString) return false;
+  int32_t length;
   if (version < 9) {
     uint8_t l;
     if (!c.U8(l)) return false;
-    o.textLength = l;
+    length = l;
   } else {
     uint16_t l;
     if (!c.U16(l)) return false;
-    o.textLength = l;
+    length = l;
   }
-  if (c.size - c.pc < o.textLength) return false;
-  o.textAt = c.pc;
-  c.pc += o.textLength;
-  return true;
+  if (c.size - c.pc < length) return false;
+  const int32_t at = c.pc;
+  c.pc += length;
+  return sink.String(at, length);
 }
 
-// Reads one operand of a shape into the record. Indexed is called as
-// indexed(object, attribute) for a property and answers 1 when an index
-// follows, 0 when not, -1 to fail.
-template <scriptOperandShape Shape, class Indexed>
-SCRIPT_CODE_INLINE bool ScriptShapeRead(scriptCodeCursor& c, int32_t version, Indexed&& indexed,
-                                        scriptInstruction& in) {
+// Reads one operand of a shape into an instruction record: scriptInstruction
+// or any record with the same fields whose a and b are operand sinks.
+// Indexed is called as indexed(object, attribute) for a property and answers
+// 1 when an index follows, 0 when not, -1 to fail.
+template <scriptOperandShape Shape, class Instruction, class Indexed>
+SCRIPT_CODE_INLINE bool ScriptShapeRead(scriptCodeCursor& c, int32_t version, Indexed&& indexed, Instruction& in) {
   if constexpr (Shape == scriptShapeNone) {
     return true;
   } else if constexpr (Shape == scriptShapeA) {
@@ -264,17 +300,14 @@ SCRIPT_CODE_INLINE bool ScriptShapeRead(scriptCodeCursor& c, int32_t version, In
 }
 
 // The operands of an opcode known at compile time, after its opcode byte
-// (in.byte set, c just past it). in.next is set on success.
-template <uint8_t Op, class Indexed>
+// (in.byte set, c just past it).
+template <uint8_t Op, class Instruction, class Indexed>
 SCRIPT_CODE_INLINE bool ScriptOperandsRead(scriptCodeCursor& c, int32_t version, Indexed&& indexed,
-                                           scriptInstruction& in) {
+                                           Instruction& in) {
   constexpr const scriptOpcodeInfo& info = scriptOpcodeTable[Op];
-  if (!ScriptShapeRead<info.operands[0]>(c, version, indexed, in) ||
-      !ScriptShapeRead<info.operands[1]>(c, version, indexed, in) ||
-      !ScriptShapeRead<info.operands[2]>(c, version, indexed, in))
-    return false;
-  in.next = c.pc;
-  return true;
+  return ScriptShapeRead<info.operands[0]>(c, version, indexed, in) &&
+         ScriptShapeRead<info.operands[1]>(c, version, indexed, in) &&
+         ScriptShapeRead<info.operands[2]>(c, version, indexed, in);
 }
 
 // The instruction at c.pc, its shapes taken from the table at run time;

@@ -5,11 +5,11 @@
 // opcode. Each case decodes its operands with the one decoder of
 // fwkScriptCode.h, the shapes taken from the opcode table at compile time,
 // into a record on the stack; the decoder's cursor checks every field against
-// the bytes left before it is read. An operand is then fetched as a
-// pointer: to its stack entry for a variable, or to one of two scratch values
-// that the loop owns and refills for an immediate, so that decoding
-// allocates nothing (a string immediate reuses the scratch text's
-// storage). Integer operands of integer entries, the common case, take a
+// the bytes left before it is read. The record's operand sinks resolve each
+// operand as it is read, to a pointer: to its stack entry for a variable, or
+// to one of two scratch values that the loop owns and refills for an
+// immediate, so that decoding allocates nothing (a string immediate reuses
+// the scratch text's storage). Integer operands of integer entries, the common case, take a
 // short path; everything else goes through the one conversion table
 // (fwkScriptParameter.h). A fault sets the PC to -1 and nothing else: the
 // thread stops silently with its stack as it was. Arithmetic on integers is
@@ -35,19 +35,6 @@ namespace {
 
 using codeCursor = scriptCodeCursor;
 
-// The operands of the opcodes other than SETPROP and GETPROP have no property.
-struct noProperty {
-  SCRIPT_VM_INLINE int operator()(uint16_t, uint8_t) const { return -1; }
-};
-
-// Decodes the operands of Op after its opcode byte; false on a fault.
-template <uint8_t Op, class Indexed = noProperty>
-SCRIPT_VM_INLINE bool Decode(codeCursor& c, uint8_t byte, int32_t version, scriptInstruction& in,
-                             Indexed&& indexed = Indexed()) {
-  in.byte = byte;
-  return ScriptOperandsRead<Op>(c, version, indexed, in);
-}
-
 SCRIPT_VM_INLINE bool StackIndex(const scriptThread& t, uint8_t mode, int32_t n, int32_t& index) {
   int64_t i = n;
   if (mode == scriptVarAboveBase) i = static_cast<int64_t>(t.frameBase) + n;
@@ -55,10 +42,6 @@ SCRIPT_VM_INLINE bool StackIndex(const scriptThread& t, uint8_t mode, int32_t n,
   if (i < 0 || i >= static_cast<int64_t>(t.stack.size())) return false;
   index = static_cast<int32_t>(i);
   return true;
-}
-
-SCRIPT_VM_INLINE bool VariableIndex(const scriptOperand& o, const scriptThread& t, int32_t& index) {
-  return StackIndex(t, o.mode, o.n, index);
 }
 
 // Copies a value field by field, leaving the text alone when both are empty
@@ -70,60 +53,105 @@ SCRIPT_VM_INLINE void CopyValue(scriptValue& to, const scriptValue& from) {
   if (!from.text.empty() || !to.text.empty()) to.text = from.text;
 }
 
-// Immediates other than integers: booleans (0 or 1, anything else faults) and
-// strings. The scratch ends as a fresh value of that kind would be.
-// The operand's fields come by value so that the record stays in registers.
-const scriptValue* OtherImmediate(uint8_t type, uint8_t boolean, int32_t textAt, int32_t textLength,
-                                  const uint8_t* code, scriptValue& scratch) {
-  if (type == scriptImmBoolean) {
-    if (boolean > 1) return nullptr;
-    scratch.type = scriptValueBoolean;
-    scratch.integer = 0;
-    scratch.boolean = boolean;
-    scratch.text.clear();
-    return &scratch;
-  }
+// Immediates other than integers, decoded into the scratch, which ends as a
+// fresh value of that kind would be.
+void BooleanScratch(scriptValue& scratch, uint8_t value) {
+  scratch.type = scriptValueBoolean;
+  scratch.integer = 0;
+  scratch.boolean = value;
+  scratch.text.clear();
+}
+
+void StringScratch(scriptValue& scratch, const uint8_t* text, int32_t length) {
   scratch.type = scriptValueString;
   scratch.integer = 0;
   scratch.boolean = 0;
-  scratch.text.assign(reinterpret_cast<const char*>(code + textAt), static_cast<size_t>(textLength));
-  return &scratch;
+  scratch.text.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
 }
 
-// The value of a decoded operand: its stack entry, or the immediate decoded
-// into scratch. None on a fault.
-SCRIPT_VM_INLINE const scriptValue* Value(const scriptOperand& o, const scriptThread& t, const uint8_t* code,
-                                          scriptValue& scratch) {
-  if (o.variable) {
-    int32_t index;
-    if (!VariableIndex(o, t, index)) return nullptr;
-    return &t.stack[index];
+// The interpreter's operand sink: the decoder hands it an operand's fields
+// and it resolves the operand at once, to its stack entry (a variable outside
+// the stack faults) or to its immediate in the scratch value (a boolean
+// other than 0 or 1 faults).
+struct valueSink {
+  const scriptThread& t;
+  const uint8_t* code;
+  scriptValue& scratch;
+  const scriptValue* value;
+  int32_t index;  // a variable's stack entry
+
+  SCRIPT_VM_INLINE bool Variable(uint8_t mode, int32_t n) {
+    if (!StackIndex(t, mode, n, index)) return false;
+    value = &t.stack[index];
+    return true;
   }
-  if (o.type == scriptImmInteger) {
+  SCRIPT_VM_INLINE bool Integer(int32_t v) {
     scratch.type = scriptValueInteger;
-    scratch.integer = o.n;
+    scratch.integer = v;
     scratch.boolean = 0;
     if (!scratch.text.empty()) scratch.text.clear();
-    return &scratch;
+    value = &scratch;
+    return true;
   }
-  if (o.type == scriptImmBoolean) return OtherImmediate(o.type, o.boolean, 0, 0, code, scratch);
-  return OtherImmediate(o.type, 0, o.textAt, o.textLength, code, scratch);
+  SCRIPT_VM_INLINE bool Boolean(uint8_t v) {
+    if (v > 1) return false;
+    BooleanScratch(scratch, v);
+    value = &scratch;
+    return true;
+  }
+  SCRIPT_VM_INLINE bool String(int32_t at, int32_t length) {
+    StringScratch(scratch, code + at, length);
+    value = &scratch;
+    return true;
+  }
+};
+
+// An instruction as the interpreter decodes it: scriptInstruction's fields
+// with the operands resolved.
+struct vmInstruction {
+  uint8_t byte;
+  valueSink a;
+  valueSink b;
+  int32_t address;
+  uint16_t number;
+  uint8_t attribute;
+  bool indexed;
+  uint8_t indexMode;
+  int32_t index;
+};
+
+// The operands of the opcodes other than SETPROP and GETPROP have no property.
+struct noProperty {
+  SCRIPT_VM_INLINE int operator()(uint16_t, uint8_t) const { return -1; }
+};
+
+// A record whose operands resolve on the thread's stack and into the
+// scratch values.
+SCRIPT_VM_INLINE vmInstruction Record(uint8_t byte, const scriptThread& t, const uint8_t* code,
+                                      scriptValue& scratchA, scriptValue& scratchB) {
+  return vmInstruction{byte, {t, code, scratchA, nullptr, 0}, {t, code, scratchB, nullptr, 0}, 0, 0, 0, false, 0, 0};
+}
+
+// Decodes the operands of Op after its opcode byte; false on a fault.
+template <uint8_t Op, class Indexed = noProperty>
+SCRIPT_VM_INLINE bool Decode(codeCursor& c, int32_t version, vmInstruction& in, Indexed&& indexed = Indexed()) {
+  return ScriptOperandsRead<Op>(c, version, indexed, in);
 }
 
 // The index of an indexed attribute.
-bool IndexValue(const scriptInstruction& in, const scriptThread& t, int32_t& result) {
+bool IndexValue(uint8_t mode, int32_t n, const scriptThread& t, int32_t& result) {
   int32_t index;
-  switch (in.indexMode) {
+  switch (mode) {
     case scriptIndexStack:
-      if (!StackIndex(t, scriptVarAbsolute, in.index, index)) return false;
+      if (!StackIndex(t, scriptVarAbsolute, n, index)) return false;
       break;
     case scriptIndexBelowBase:
-      if (!StackIndex(t, scriptVarBelowBase, in.index, index)) return false;
+      if (!StackIndex(t, scriptVarBelowBase, n, index)) return false;
       break;
     case scriptIndexAboveBase:
-      if (!StackIndex(t, scriptVarAboveBase, in.index, index)) return false;
+      if (!StackIndex(t, scriptVarAboveBase, n, index)) return false;
       break;
-    case scriptIndexImmediate: result = in.index; return true;
+    case scriptIndexImmediate: result = n; return true;
     default: return false;
   }
   result = ScriptValueToInteger(t.stack[index]);
@@ -253,12 +281,10 @@ SCRIPT_VM_INLINE bool JumpTaken(int c) {
 template <uint8_t Op>
 SCRIPT_VM_INLINE int32_t ConditionalJump(codeCursor& c, uint8_t byte, const scriptThread& t, int32_t version,
                                          scriptValue& scratchA, scriptValue& scratchB) {
-  scriptInstruction in;
-  if (!Decode<Op>(c, byte, version, in)) return -1;
-  const scriptValue* a = Value(in.a, t, c.code, scratchA);
-  if (!a) return -1;
-  const scriptValue* b = Value(in.b, t, c.code, scratchB);
-  if (!b || !InCode(c, in.address)) return -1;
+  vmInstruction in = Record(byte, t, c.code, scratchA, scratchB);
+  if (!Decode<Op>(c, version, in) || !InCode(c, in.address)) return -1;
+  const scriptValue* a = in.a.value;
+  const scriptValue* b = in.b.value;
   int order;
   if (a->type == scriptValueInteger && b->type == scriptValueInteger)
     order = (a->integer > b->integer) - (a->integer < b->integer);
@@ -298,12 +324,11 @@ void Combine(uint8_t op, scriptValue& b, const scriptValue& a) {
 template <uint8_t Op>
 SCRIPT_VM_INLINE int32_t Arithmetic(codeCursor& c, uint8_t byte, scriptThread& t, int32_t version,
                                     scriptValue& scratch) {
-  scriptInstruction in;
-  if (!Decode<Op>(c, byte, version, in) || !in.b.variable) return -1;
-  const scriptValue* a = Value(in.a, t, c.code, scratch);
-  int32_t bi;
-  if (!a || !VariableIndex(in.b, t, bi)) return -1;
-  scriptValue& b = t.stack[bi];
+  if (!(byte & scriptOperandBVariable)) return -1;
+  vmInstruction in = Record(byte, t, c.code, scratch, scratch);
+  if (!Decode<Op>(c, version, in)) return -1;
+  const scriptValue* a = in.a.value;
+  scriptValue& b = t.stack[in.b.index];
   if (b.type == scriptValueInteger && a->type == scriptValueInteger) {
     b.integer = Op == scriptOpMov ? a->integer : IntegerOp(Op, b.integer, a->integer);
     if constexpr (Op == scriptOpMov) {
@@ -353,18 +378,17 @@ void ThreadExecute(script& s, int32_t threadPosition, int32_t pc, scriptRunData 
         }
         break;
       case scriptOpCall: {
-        scriptInstruction in;
-        if (!Decode<scriptOpCall>(c, byte, version, in) || !InCode(c, in.address)) break;
+        vmInstruction in = Record(byte, *t, code, scratchA, scratchB);
+        if (!Decode<scriptOpCall>(c, version, in) || !InCode(c, in.address)) break;
         run.jumpList.push_back({c.pc, t->frameBase});
         t->frameBase = static_cast<int32_t>(t->stack.size());
         pc = in.address;
         break;
       }
       case scriptOpNot: {
-        scriptInstruction in;
-        int32_t index;
-        if (!Decode<scriptOpNot>(c, byte, version, in) || !VariableIndex(in.a, *t, index)) break;
-        scriptValue& a = t->stack[index];
+        vmInstruction in = Record(byte, *t, code, scratchA, scratchB);
+        if (!Decode<scriptOpNot>(c, version, in)) break;
+        scriptValue& a = t->stack[in.a.index];
         if (a.type == scriptValueInteger) a.integer = Wrap(~static_cast<uint32_t>(a.integer));
         else if (a.type == scriptValueBoolean) a.boolean = a.boolean ? 0 : 1;
         else if (a.type == scriptValueString) a.text = ScriptTextToBoolean(a.text) ? "FALSE" : "TRUE";
@@ -372,8 +396,8 @@ void ThreadExecute(script& s, int32_t threadPosition, int32_t pc, scriptRunData 
         break;
       }
       case scriptOpJmp: {
-        scriptInstruction in;
-        if (Decode<scriptOpJmp>(c, byte, version, in) && InCode(c, in.address)) pc = in.address;
+        vmInstruction in = Record(byte, *t, code, scratchA, scratchB);
+        if (Decode<scriptOpJmp>(c, version, in) && InCode(c, in.address)) pc = in.address;
         break;
       }
       case scriptOpJne: pc = ConditionalJump<scriptOpJne>(c, byte, *t, version, scratchA, scratchB); break;
@@ -391,10 +415,9 @@ void ThreadExecute(script& s, int32_t threadPosition, int32_t pc, scriptRunData 
       case scriptOpDiv: pc = Arithmetic<scriptOpDiv>(c, byte, *t, version, scratchA); break;
       case scriptOpMod: pc = Arithmetic<scriptOpMod>(c, byte, *t, version, scratchA); break;
       case scriptOpPush: {
-        scriptInstruction in;
-        if (!Decode<scriptOpPush>(c, byte, version, in)) break;
-        const scriptValue* a = Value(in.a, *t, code, scratchA);
-        if (!a) break;
+        vmInstruction in = Record(byte, *t, code, scratchA, scratchB);
+        if (!Decode<scriptOpPush>(c, version, in)) break;
+        const scriptValue* a = in.a.value;
         // Copy first: the entry may move when the stack grows.
         scriptValue copy;
         CopyValue(copy, *a);
@@ -409,9 +432,9 @@ void ThreadExecute(script& s, int32_t threadPosition, int32_t pc, scriptRunData 
         break;
       case scriptOpCallApp:
       case scriptOpCallSys: {
-        scriptInstruction in;
-        const bool decoded = op == scriptOpCallApp ? Decode<scriptOpCallApp>(c, byte, version, in)
-                                                   : Decode<scriptOpCallSys>(c, byte, version, in);
+        vmInstruction in = Record(byte, *t, code, scratchA, scratchB);
+        const bool decoded = op == scriptOpCallApp ? Decode<scriptOpCallApp>(c, version, in)
+                                                   : Decode<scriptOpCallSys>(c, version, in);
         if (!decoded) break;
         const uint16_t number = in.number;
         if (op == scriptOpCallApp && number >= s.routineNames.size()) break;
@@ -447,16 +470,15 @@ void ThreadExecute(script& s, int32_t threadPosition, int32_t pc, scriptRunData 
           return (op == scriptOpSetProp ? object->AttributeIsIndexedSet(id) : object->AttributeIsIndexedGet(id)) ? 1
                                                                                                                : 0;
         };
-        scriptInstruction in;
-        const bool decoded = op == scriptOpSetProp ? Decode<scriptOpSetProp>(c, byte, version, in, indexedAttribute)
-                                                   : Decode<scriptOpGetProp>(c, byte, version, in, indexedAttribute);
+        vmInstruction in = Record(byte, *t, code, scratchA, scratchB);
+        const bool decoded = op == scriptOpSetProp ? Decode<scriptOpSetProp>(c, version, in, indexedAttribute)
+                                                   : Decode<scriptOpGetProp>(c, version, in, indexedAttribute);
         int32_t index = 0;
-        if (!decoded || (in.indexed && !IndexValue(in, *t, index))) break;
+        if (!decoded || (in.indexed && !IndexValue(in.indexMode, in.index, *t, index))) break;
         const bool indexed = in.indexed;
         const uint8_t attribute = in.attribute;
         if (op == scriptOpSetProp) {
-          const scriptValue* a = Value(in.a, *t, code, scratchA);
-          if (!a) break;
+          const scriptValue* a = in.a.value;
           TScriptParameter value = ScriptParameterObjectCreate(*a);
           if (indexed) object->AttributeSetIndexed(attribute, index, &value);
           else object->AttributeSet(attribute, &value);
@@ -479,8 +501,8 @@ void ThreadExecute(script& s, int32_t threadPosition, int32_t pc, scriptRunData 
         t->savedRun = std::move(run);
         break;  // the thread stays running until it is resumed
       case scriptOpFork: {
-        scriptInstruction in;
-        if (!Decode<scriptOpFork>(c, byte, version, in)) break;
+        vmInstruction in = Record(byte, *t, code, scratchA, scratchB);
+        if (!Decode<scriptOpFork>(c, version, in)) break;
         const int32_t address = in.address;
         const bool valid = InCode(c, address);
         // The address was read (valid or not): the new thread exists either way.
