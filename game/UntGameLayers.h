@@ -13,6 +13,7 @@
 
 #include "fwkMat.h"
 #include "fwkModel.h"
+#include "fwkScript.h"
 
 // --- what the shell hands the world ------------------------------------------------
 
@@ -43,3 +44,22 @@ void WorldLayersReset();
 // shows between runs. No model for an invalid map; runs of pixels that name
 // no entry of the map make no quad.
 modelHandle MatModelBuild(const matData& map, const std::string& name);
+
+// --- the room's own globals --------------------------------------------------------
+
+// The room script: its id, -1 once it was unloaded, 0 when a load failed or
+// before the first room.
+scriptID RoomScript();
+void RoomScriptSet(scriptID script);
+// The room "AppRoomLoad" asked for, loaded at the start of the next pass of
+// the in-game state; empty when none.
+const std::string& RoomPending();
+void RoomPendingSet(const std::string& room);
+// The sound map ("Sound.mat"): loaded and kept; nothing reads it.
+matData& RoomSoundMap();
+// The depth-only mesh of the depth-layer map (0 for none).
+modelHandle& RoomDepthMesh();
+// Set at game start and when a game starts; the next room load then runs the
+// costume script, which clears it.
+bool RoomCostumeFlag();
+void RoomCostumeFlagSet(bool on);
