@@ -1,0 +1,5 @@
+#include "UntGameAgentRoutines.h"
+
+#include "fwkScript.h"
+
+void AgentRoutinesRegister(agentRoomScriptFunc roomScript) { AgentsRoomScriptSourceSet(roomScript); }
