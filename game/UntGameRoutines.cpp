@@ -10,6 +10,7 @@
 #include "UntGameCapture.h"
 #include "UntGameFog.h"
 #include "UntGameLayers.h"
+#include "UntGameRoom.h"
 #include "UntGameMusic.h"
 #include "UntGameStates.h"
 #include "UntMain.h"
@@ -127,9 +128,11 @@ int32_t appNewGame(scriptID, threadID) {
 
 bool GameStateInit() {
   // The game state of this build: the variables and clock of state 3, the
-  // music, the background frames, the bubble types, the fog layers, the
-  // battle board and the room's globals.
+  // agents, the room's depth mesh, the music, the background frames, the
+  // bubble types, the fog layers, the battle board and the room's globals.
   StateVariablesClear(stateGame);
+  RoomLayersFree();
+  AgentsClear();
   StateSetTime(stateGame, 0);
   MusicClear();
   BackgroundFramesFree();
@@ -144,6 +147,7 @@ bool GameStateInit() {
     return false;
   }
   ScriptUnload(start);
+  RoomCostumeFlagSet(true);
   return true;
 }
 
@@ -190,6 +194,7 @@ void GameRoutinesRegister() {
   BubbleRoutinesRegister();
   AgentRoutinesRegister(GameRoomScript);
   WalkRoutinesRegister();
+  RoomRoutinesRegister();
   FogRoutinesRegister();
   BFSRoutinesRegister();
   DressingRoutinesRegister(GameRoomScript);
