@@ -21,7 +21,10 @@
 #include "UntGame.h"
 #include "UntGameAgents.h"
 #include "UntGameCapture.h"
+#include "UntAction.h"
 #include "UntGameLayers.h"
+#include "UntGameMusic.h"
+#include "fwkAudio.h"
 #include "UntGameRoom.h"
 #include "UntGameStates.h"
 #include "UntMain.h"
@@ -115,6 +118,12 @@ object AppObj AGENTT
   scriptRender "AppRenderAgents"
   scriptInObject "AppInObjectAgents"
 end
+object AppObj AGENTU
+  displayId 1
+  order 11
+  scriptRender "AppRenderAgents"
+  scriptInObject "AppInObjectAgents"
+end
 listener OnEvent
 code
 main:
@@ -122,14 +131,22 @@ main:
   for (const char* routine : {"AppRoomSetFloorMat", "AppRoomSetWalkPath", "AppRoomSetDepthMat", "AppRoomSetLightMat",
                               "AppRoomSetDepthBuffer"})
     code += "  push \"Test\"\n  callapp " + std::string(routine) + "\n  pop\n";
-  code += "  push \"T\"\n  callapp AppAgentAdd\n  pop\n";
+  // T walks; U, a second agent, stands by.
   const char* sheets[12] = {"Stand", "Stand", "Stand", "Stand", "Right", "Up", "Down", "Left",
                             "Head",  "Head",  "Head",  "Head"};
-  for (int32_t kind = 0; kind < 12; ++kind)
-    code += "  push \"Bin\\\\Agents\\\\T\\\\" + std::string(sheets[kind]) + ".txt\"\n  push " + std::to_string(kind) +
-            "\n  push \"T\"\n  callapp AppAgentSetAnimation\n  pop\n  pop\n  pop\n";
-  code += "  push " + std::to_string(kStartY) + "\n  push " + std::to_string(kStartX) +
-          "\n  push \"T\"\n  callapp AppAgentSetPosition\n  pop\n  pop\n  pop\n";
+  const struct {
+    const char* name;
+    int32_t x, y;
+  } agents[] = {{"T", kStartX, kStartY}, {"U", 100, 260}};
+  for (const auto& a : agents) {
+    const std::string name = a.name;
+    code += "  push \"" + name + "\"\n  callapp AppAgentAdd\n  pop\n";
+    for (int32_t kind = 0; kind < 12; ++kind)
+      code += "  push \"Bin\\\\Agents\\\\T\\\\" + std::string(sheets[kind]) + ".txt\"\n  push " +
+              std::to_string(kind) + "\n  push \"" + name + "\"\n  callapp AppAgentSetAnimation\n  pop\n  pop\n  pop\n";
+    code += "  push " + std::to_string(a.y) + "\n  push " + std::to_string(a.x) + "\n  push \"" + name +
+            "\"\n  callapp AppAgentSetPosition\n  pop\n  pop\n  pop\n";
+  }
   code += "  push \"Arrived\"\n  push " + std::to_string(kGoalY) + "\n  push " + std::to_string(kGoalX) +
           "\n  push \"T\"\n  callapp AppAgentWalkTo\n  pop\n  pop\n  pop\n  pop\n  ret\n";
   code += R"(
@@ -298,12 +315,9 @@ TEST_F(GameRoom, TheAgentWalksRoundTheObstacleAndHidesBehindTheLayer) {
   ASSERT_GE(index, 0);
   ASSERT_TRUE(AgentGet(index)->IsWalking()) << log();
 
-  double ownMs = 0;
   int32_t frames = 0, x = 0, y = 0;
   for (; frames < 400 && log().find("test: 10 ARRIVED") == std::string::npos; ++frames) {
-    const double t0 = threadCpuMs();
     frame(120);
-    ownMs += threadCpuMs() - t0;
     {
       const spriteXY at = AgentGet(index)->body->GetPosition();
       x = at.x;
@@ -355,8 +369,37 @@ TEST_F(GameRoom, TheAgentWalksRoundTheObstacleAndHidesBehindTheLayer) {
   EXPECT_EQ(nearLayer, chest) << std::hex << nearLayer;
   EXPECT_GT((chest >> 16) & 0xFF, 0xC0u) << std::hex << chest;  // the body's red
 
-  std::printf("room frame: %d frames, own CPU %.3f ms/frame (rasteriser included), resident %ld MB\n", frames,
-              ownMs / frames, residentKb() / 1024);
+  // The cost of a frame in the room with its two agents, on the game's
+  // thread: the whole frame, the in-game pass's own work without its
+  // drawing (the same steps the pass runs), and the drawing alone (the GL
+  // calls included; Mesa rasterises on its own threads).
+  const int32_t measured = 100;
+  double frameMs = 0, ownWorkMs = 0, renderMs = 0;
+  for (int32_t i = 0; i < measured; ++i) {
+    double t0 = threadCpuMs();
+    frame(10);
+    double t1 = threadCpuMs();
+    clock_ += 10;
+    StateSetTime(stateGame, clock_);
+    RoomPendingLoad();
+    AgentsUpdateAll();
+    AgentsUpdateOrder();
+    MusicResume();
+    AudioUpdate();
+    ActionSoundsPump();
+    MusicUpdate();
+    ScriptUpdate(GameRoomScript());
+    ScriptEventSend(GameRoomScript(), 3, "AppScriptProcess");
+    double t2 = threadCpuMs();
+    GameRenderState(false, stateGame);
+    double t3 = threadCpuMs();
+    frameMs += t1 - t0;
+    ownWorkMs += t2 - t1;
+    renderMs += t3 - t2;
+  }
+  std::printf("room frame with two agents: %.3f ms/frame on the game's thread; the pass's own work %.3f ms, "
+              "its drawing %.3f ms; resident %ld MB\n",
+              frameMs / measured, ownWorkMs / measured, renderMs / measured, residentKb() / 1024);
 }
 
 // A room that cannot be loaded is fatal; a room name from the saved game that
