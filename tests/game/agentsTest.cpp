@@ -5,6 +5,10 @@
 #include "agentWorld.h"
 
 #include "UntGameBubbles.h"
+#include <cstdlib>
+
+#include "audioFixtures.h"
+#include "fwkAudio.h"
 #include "fwkFont.h"
 
 namespace {
@@ -408,6 +412,87 @@ TEST_F(Agents, RemovingAnAgentReleasesItsThreads) {
   EXPECT_TRUE(ActionsDone(room(), 3));
   EXPECT_TRUE(events().empty());
   EXPECT_EQ(AgentCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace agentWorld;
+
+TEST_F(Lines, TheMouthFollowsTheLettersButNeverShowsTheLast) {
+  const int32_t index = walker("Ed", 300, 400);
+  // A head of eleven frames: the rest frame and ten mouths.
+  SheetSpec head;
+  for (int i = 0; i < 11; ++i) head.frames.push_back(SheetFramePoints("Body.tga", {{"HEAD", 16, 30}}));
+  const std::string file = sheet("Talk.txt", head);
+  call("AppAgentSetAnimation", {S("Ed"), I(10), S(file)}, 0);  // the head of facing 5
+  agent& a = *AgentGet(index);
+  a.body->SetDirection(5);
+  TSpriteBody mouths(1);  // shows what each letter's mouth is
+  mouths.AnimationStandOpen(5, sheet("Stand.txt", {"1.0", "", "", {SheetFramePoints("Body.tga", {{"sprite", 16, 60}})}}));
+  mouths.AnimationHeadOpen(5, file);
+  mouths.SetDirection(5);
+  auto mouthOf = [&](char letter) {
+    mouths.LipSync(letter);
+    return mouths.TalkAnimation()->CurrentIndex();
+  };
+  AgentSay(room(), 1, "Ed", "", "text", "mbofu", 0, false, 0, true);  // 5 letters: 1100 ms
+  struct Step {
+    uint32_t t;
+    char letter;  // 0: the mouth stays as it was
+  } steps[] = {{1000, 'M'}, {1274, 'M'}, {1275, 'B'}, {1550, 'O'}, {1825, 'F'}, {2099, 'F'}, {2100, 0}};
+  for (const Step& s : steps) {
+    at(s.t);
+    const int32_t before = a.body->TalkAnimation()->CurrentIndex();
+    AgentUpdate(index);
+    EXPECT_EQ(a.body->TalkAnimation()->CurrentIndex(), s.letter ? mouthOf(s.letter) : before) << s.t;
+  }
+  at(2101);
+  AgentUpdate(index);
+  EXPECT_FALSE(a.IsTalking());
+}
+
+// Voices on OpenAL Soft's loopback device: a line lasts as long as its voice,
+// also past its end time while the voice still plays.
+class Voices : public Lines {
+ protected:
+  void SetUp() override {
+    world.folder.write("alsoft.conf", "[general]\ndrivers=pallwick-none\n");
+    ::setenv("ALSOFT_CONF", (world.folder.root() + "/alsoft.conf").c_str(), 1);
+    AudioTestSetLoopback(22050);
+    AudioInit();
+    if (world.log().find("Error:") != std::string::npos) GTEST_SKIP() << "no loopback device";
+    Lines::SetUp();
+    wavSpec spec;
+    spec.data = SampleBytes(std::vector<int16_t>(66150, 3000));  // 3000 ms
+    world.folder.write("game/Bin/Voices/Ed.wav", WavBuild(spec));
+  }
+  void TearDown() override {
+    if (room()) Lines::TearDown();
+    AudioFinal();
+    AudioTestSetLoopback(0);
+  }
+};
+
+TEST_F(Voices, ALineLastsAsLongAsItsVoice) {
+  walker("Ed", 300, 400);
+  AgentSay(room(), 1, "Ed", "Bin\\Voices\\Ed.wav", "abcdefghij", "", 0, false, 0, true);
+  agent& a = *AgentGet(0);
+  EXPECT_GT(a.line.voice, 0);
+  EXPECT_EQ(a.line.end, 4000u);  // the voice's 3000 ms, not the text's 1600
+  at(4001);
+  AgentsUpdateAll();
+  EXPECT_TRUE(a.IsTalking());  // the voice has not been heard out yet
+  std::vector<int16_t> block(1024);
+  for (int i = 0; i < 70; ++i) {
+    AudioTestRender(block.data(), 1024);
+    AudioUpdate();
+  }
+  AgentsUpdateAll();
+  EXPECT_FALSE(a.IsTalking());
+  EXPECT_EQ(a.line.voice, 0);
+  EXPECT_TRUE(ActionsDone(room(), 1));
 }
 
 }  // namespace
