@@ -496,3 +496,112 @@ TEST_F(Voices, ALineLastsAsLongAsItsVoice) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace agentWorld;
+
+class Hooks : public World {
+ protected:
+  scriptAppObjRenderProcedure render(const char* name) {
+    return ScriptAppObjRoutineRenderGet(ScriptAppObjRoutineRenderFind(name));
+  }
+};
+
+TEST_F(Hooks, AgentsAreDrawnWithTheirTintAndAlpha) {
+  walker("Ed", 100, 100);
+  AgentsUpdateAll();
+  call("AppAgentSetColor", {S("Ed"), I(0x204080)}, 0);
+  call("AppAgentSetAlpha", {S("Ed"), I(128)}, 0);
+  scriptAppObjRenderProcedure draw = render("AppRenderAgents");
+  ASSERT_NE(draw, nullptr);
+  world.gl.calls.clear();
+  world.gl.draws.clear();
+  draw("AGENTed");
+  ASSERT_FALSE(world.gl.draws.empty());
+  const std::vector<float> expected = {0x80 / 255.0f, 0x40 / 255.0f, 0x20 / 255.0f, 128 / 255.0f};
+  ASSERT_EQ(world.gl.draws.back().color.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(world.gl.draws.back().color[i], expected[i], 1e-6) << i;
+  // The frame goes to the agent's depth: -5 for 255, else minus the depth.
+  for (const auto& [depth, z] : {std::pair{0, -5.0}, std::pair{3, -251.0}, std::pair{7, -5.0}, std::pair{108, -100.0}}) {
+    call("AppAgentSetDepth", {S("Ed"), I(depth)}, 0);
+    draw("AGENTED");
+    double fx = 0, fy = 0, fz = 0;
+    AgentGet(0)->body->CurrentFrame()->GetPosition(fx, fy, fz);
+    EXPECT_EQ(fz, z) << depth;
+  }
+  // A missing agent draws nothing.
+  world.gl.draws.clear();
+  draw("AGENTNOBODY");
+  draw("AGE");
+  EXPECT_TRUE(world.gl.draws.empty());
+}
+
+TEST_F(Hooks, ClicksMissWhatStandsBehindAForegroundLayer) {
+  walker("Ed", 100, 100);  // a 32 x 64 frame anchored at (16, 60): x 84 to 116, y 40 to 104
+  AgentsUpdateAll();
+  scriptAppObjInObjectFunction inObject =
+      ScriptAppObjRoutineInObjectGet(ScriptAppObjRoutineInObjectFind("AppInObjectAgents"));
+  ASSERT_NE(inObject, nullptr);
+  matData layers;
+  layers.width = 200;
+  layers.height = 200;
+  layers.entries = {{"Open", 255}, {"Crate", 50}};
+  layers.pixels.assign(40000, 0);
+  for (int32_t y = 90; y < 200; ++y)
+    for (int32_t x = 0; x < 200; ++x) layers.pixels[static_cast<size_t>(y * 200 + x)] = 1;
+  struct Case {
+    const char* what;
+    int32_t x, y, depth;  // depth 0: none set
+    bool layersLoaded, hit;
+  } cases[] = {
+      {"no layers", 100, 95, 0, false, true},
+      {"off the body", 150, 60, 0, false, false},
+      {"open part, depth 255", 100, 60, 0, true, false},  // 255 is not below 255
+      {"open part, explicit depth", 100, 60, 100, true, true},
+      {"behind the crate", 100, 95, 100, true, false},
+      {"in front of the crate", 100, 95, 40, true, true},
+      {"outside the layer map", 100, 60, 0, false, true},
+  };
+  for (const Case& c : cases) {
+    RoomDepthLayersMap() = c.layersLoaded ? layers : matData{};
+    call("AppAgentSetDepth", {S("Ed"), I(c.depth)}, 0);
+    EXPECT_EQ(inObject("AGENTED", c.x, c.y), c.hit) << c.what;
+  }
+  EXPECT_FALSE(inObject("AGENTNOBODY", 100, 60));
+}
+
+TEST_F(Hooks, TheInventoryRowIsLaidOutFromTheLeft) {
+  walker("Ed", 100, 100);
+  walker("Mara", 100, 100);
+  WritePicture(world.folder, "Bin/Items/Item.tga", 8, 8, bodyPixel);
+  for (const char* item : {"Key", "Map", "Coin"}) AgentInventoryAdd("Ed", item, "Bin\\Items\\Item.tga");
+  AgentInventoryAdd("Mara", "Hat", "Bin\\Items\\Item.tga");
+  AgentInventorySetHighlight("Ed", "Bin\\Items\\Item.tga");
+  AgentInventorySelect("Ed", 1);
+  StateVariableSetString(worldClockState, "player character", "Ed");
+  scriptAppObjRenderProcedure draw = render("AppRenderInventory");
+  ASSERT_NE(draw, nullptr);
+  draw("INVENTORY");  // shorter than 13: the player character's
+  agent& ed = *AgentGet(0);
+  for (size_t i = 0; i < ed.inventory.size(); ++i) {
+    double x = 0, y = 0, z = 0;
+    ModelGetPosition(ed.inventory[i].model, x, y, z);
+    EXPECT_EQ(x, 51 + 110 * static_cast<double>(i));
+    EXPECT_EQ(y, 640);
+    EXPECT_EQ(z, -5);
+  }
+  double hx = 0, hy = 0, hz = 0;
+  ModelGetPosition(ed.highlight, hx, hy, hz);
+  EXPECT_EQ(hx, 161);
+  agent& mara = *AgentGet(1);
+  double mx = -1, my = 0, mz = 0;
+  ModelGetPosition(mara.inventory[0].model, mx, my, mz);
+  EXPECT_NE(my, 640);  // not drawn yet
+  draw("INVENTORYROWMARA");  // the name after twelve characters
+  ModelGetPosition(mara.inventory[0].model, mx, my, mz);
+  EXPECT_EQ(mx, 51);
+  EXPECT_EQ(my, 640);
+}
+
+}  // namespace
