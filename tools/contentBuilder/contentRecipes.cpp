@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "contentBoard.h"
 #include "contentFont.h"
 #include "contentSound.h"
 
@@ -562,6 +563,14 @@ bool ContentPictureRecipe(const std::string& recipe, const std::vector<std::stri
     std::vector<std::string> words(arguments.begin() + 2, arguments.end());
     recipeContext context{*canvas, words, fontFolder, static_cast<float>(width), static_cast<float>(height)};
     return entry.draw(context, error);
+  }
+  if (ContentBoardRecipe(recipe)) {
+    int width, height;
+    if (!number(arguments, 0, 1, 4096, width, error) || !number(arguments, 1, 1, 4096, height, error))
+      return false;
+    canvas = std::make_unique<ContentCanvas>(width, height);
+    return ContentBoardPicture(recipe, std::vector<std::string>(arguments.begin() + 2, arguments.end()), *canvas,
+                               error);
   }
   error = "unknown picture recipe \"" + recipe + "\"";
   return false;

@@ -19,6 +19,7 @@
 //   tab W H look icon            a journal tab carrying an icon
 //   shade W H alpha              a flat black veil of the given alpha
 // Every look of one control has the same outline, so one hit map serves all.
+// The battle board's pictures are listed in contentBoard.h.
 //
 // Sound recipes: tone HZ MS, chime HZ HZ MS, hum HZ MS, voice MS,
 // music SECONDS.
