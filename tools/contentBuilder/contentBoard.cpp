@@ -100,10 +100,22 @@ bool dressingRoom(ContentCanvas& c) {
   return true;
 }
 
+// Night mist: a dark veil, thicker in slow drifting banks, that a fog
+// layer lays over a room until the detective walks through it.
+bool fogVeil(ContentCanvas& c) {
+  const float w = static_cast<float>(c.width()), h = static_cast<float>(c.height());
+  c.clear(ContentRGBA(10, 12, 24, 236));
+  for (int i = 0; i < 14; ++i) {
+    const float x = w * (0.07f * i + 0.03f), y = h * (0.5f + 0.35f * std::sin(i * 1.7f));
+    c.radialDisc(x, y, h * 0.22f, ContentRGBA(60, 66, 90, 60), ContentRGBA(60, 66, 90, 0));
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ContentBoardRecipe(const std::string& recipe) {
-  return recipe == "boardtile" || recipe == "mannequin" || recipe == "dressingroom";
+  return recipe == "boardtile" || recipe == "mannequin" || recipe == "dressingroom" || recipe == "fog";
 }
 
 bool ContentBoardPicture(const std::string& recipe, const std::vector<std::string>& words, ContentCanvas& canvas,
@@ -111,6 +123,7 @@ bool ContentBoardPicture(const std::string& recipe, const std::vector<std::strin
   if (recipe == "boardtile") return boardTile(canvas, words.empty() ? "" : words[0], error);
   if (recipe == "mannequin") return mannequin(canvas, words, error);
   if (recipe == "dressingroom") return dressingRoom(canvas);
+  if (recipe == "fog") return fogVeil(canvas);
   error = "unknown board recipe \"" + recipe + "\"";
   return false;
 }

@@ -1,4 +1,5 @@
-// contentBoard: the pictures of the battle board in the dressing room.
+// contentBoard: the pictures of the back rooms: the battle board in the
+// dressing room, and the fog over the alley.
 //
 //   boardtile W H clear|reach       an isometric floor tile: a diamond that
 //                                   fills the picture (the board's hit map is
@@ -8,6 +9,8 @@
 //                                   centre; "outline" draws only the gold
 //                                   rim laid over the current stack
 //   dressingroom W H                the back room behind the shop
+//   fog W H                         the night mist of a fog layer (its map:
+//                                   "map PATH fog PICTURE")
 #pragma once
 
 #include <string>
