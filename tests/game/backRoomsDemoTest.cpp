@@ -1,14 +1,15 @@
-// The demo's battle in the dressing room, on the board and unit table the
-// content holds: the three clicks a player makes on the lower left of each
-// mannequin win the battle before the computer moves, and the computer wins
-// against a player who only walks. Skips when the demo content has not been
-// built.
+// The demo's back rooms as the content holds them: the battle in the
+// dressing room, where the three clicks a player makes on the lower left of
+// each mannequin win before the computer moves and a player who only walks
+// loses; and the alley's fog layer, covered everywhere until a walk
+// uncovers a band of it. Skips when the demo content has not been built.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 
 #include "UntDressing.h"
+#include "UntGameFog.h"
 #include "UntSprite.h"
 #include "displaySupport.h"
 
@@ -84,6 +85,43 @@ TEST_F(DemoBattle, APlayerWhoOnlyWalksLoses) {
     clickAt(x + 57, y + 29);  // the middle of its own tile
   }
   EXPECT_EQ(events, std::vector<int32_t>{200});
+}
+
+class DemoFog : public GLWindowTest {
+ protected:
+  DemoFog() : GLWindowTest(320, 240) {}
+  void SetUp() override {
+    const char* build = std::getenv("PALLWICK_BUILD_DIR");
+    const fs::path content = build ? fs::path(build) / "game-root" / "Bin" : fs::path();
+    if (content.empty() || !fs::exists(content / "Rooms" / "Alley" / "Fog" / "Mist.mat"))
+      GTEST_SKIP() << "no demo content";
+    GLWindowTest::SetUp();
+    if (!Ready()) return;
+    fs::create_symlink(content, fs::path(folder_->game()) / "Bin");
+  }
+  void TearDown() override {
+    FogOfWarClear();
+    GLWindowTest::TearDown();
+  }
+};
+
+TEST_F(DemoFog, TheAlleyIsCoveredUntilAWalkUncoversABand) {
+  if (!Ready()) return;
+  FogOfWarAdd("Mist", "Bin\\Rooms\\Alley\\Fog");
+  const int32_t index = FogOfWarFind("MIST");
+  ASSERT_GE(index, 0);
+  const fogOfWar* layer = FogOfWarGet(index);
+  EXPECT_NE(layer->picture, 0u);
+  EXPECT_EQ(layer->uncovered, 1);
+  int32_t covered = 0, uncovered = 0;
+  FogOfWarCoverage("Mist", covered, uncovered);
+  EXPECT_EQ(covered, 1280 * 720);
+  EXPECT_EQ(uncovered, 0);
+  FogOfWarUncover("Mist", 200, 600, 600, 600, 50);
+  FogOfWarCoverage("Mist", covered, uncovered);
+  // A band 400 long and 100 wide with round ends: about 40000 + 7850 pixels.
+  EXPECT_NEAR(uncovered, 47850, 1500);
+  EXPECT_EQ(covered + uncovered, 1280 * 720);
 }
 
 }  // namespace
