@@ -4,8 +4,10 @@
 #include "UntDressing.h"
 #include "UntGameBubbles.h"
 #include "UntGameCapture.h"
+#include "UntGameAgents.h"
 #include "UntGameFog.h"
 #include "UntGameLayers.h"
+#include "UntGameRoom.h"
 #include "UntGameMusic.h"
 #include "UntGameRoutines.h"
 #include "UntGameStates.h"
@@ -89,6 +91,11 @@ bool platformDesktopMode(int32_t monitor, displayMode& mode) {
 // start, page script ids).
 void gameListsReset() {
   GameStatesUnloadAll();
+  RoomLayersFree();
+  WorldLayersReset();
+  RoomPathPumpSet(MainFormProcessMessages);
+  AgentsClear();
+  RoomCostumeFlagSet(true);
   MusicClear();
   AchievementsFree();
   BackgroundFramesFree();
@@ -112,6 +119,7 @@ void interfaceFontOpen() {
   WorldDisplaySet(shell.primaryDisplay);
   WorldInterfaceFontSet(shell.interfaceFont);
   WorldSpeechSpeedSourceSet([] { return GameSettingGet(gameSetting::SpeechBubbleSpeed); });
+  WorldShowBubblesSourceSet([] { return GameSettingGet(gameSetting::ShowSpeechBubbles) != 0; });
 }
 
 // GameInit step 9: the save list is built here.
@@ -125,7 +133,10 @@ void gpuResourcesRebuild() { ModelAssetsRecompile(); }
 // GameCleanup steps 2 to 4: game state, grid search, battle board, save
 // thumbnails, page scripts, path tree, achievement popup, voice-over tracker.
 void gameObjectsFree() {
+  AgentsClear();
+  RoomLayersFree();
   GameStatesUnloadAll();
+  WorldLayersReset();
   BubbleTypesClear();
   FogOfWarClear();
   DressingFree();

@@ -2,12 +2,15 @@
 
 #include "UntAction.h"
 #include "UntDressing.h"
+#include "UntGameAgentRoutines.h"
+#include "UntGameWalk.h"
 #include "UntBFS.h"
 #include "UntGame.h"
 #include "UntGameBubbles.h"
 #include "UntGameCapture.h"
 #include "UntGameFog.h"
 #include "UntGameLayers.h"
+#include "UntGameRoom.h"
 #include "UntGameMusic.h"
 #include "UntGameStates.h"
 #include "UntMain.h"
@@ -125,9 +128,11 @@ int32_t appNewGame(scriptID, threadID) {
 
 bool GameStateInit() {
   // The game state of this build: the variables and clock of state 3, the
-  // music, the background frames, the bubble types, the fog layers, the
-  // battle board and the room's globals.
+  // agents, the room's depth mesh, the music, the background frames, the
+  // bubble types, the fog layers, the battle board and the room's globals.
   StateVariablesClear(stateGame);
+  RoomLayersFree();
+  AgentsClear();
   StateSetTime(stateGame, 0);
   MusicClear();
   BackgroundFramesFree();
@@ -142,6 +147,7 @@ bool GameStateInit() {
     return false;
   }
   ScriptUnload(start);
+  RoomCostumeFlagSet(true);
   return true;
 }
 
@@ -186,6 +192,9 @@ void GameRoutinesRegister() {
   GameMusicRoutinesRegister();
   ActionRoutinesRegister(GameRoomScript);
   BubbleRoutinesRegister();
+  AgentRoutinesRegister(GameRoomScript);
+  WalkRoutinesRegister();
+  RoomRoutinesRegister();
   FogRoutinesRegister();
   BFSRoutinesRegister();
   DressingRoutinesRegister(GameRoomScript);
