@@ -94,8 +94,8 @@ bool dressingRoom(ContentCanvas& c) {
   c.verticalGradient({ContentRGBA(70, 48, 32), ContentRGBA(52, 36, 24)});
   for (float y = 14; y < h; y += 30) c.line(0, y, w, y, 1.5f, ContentRGBA(40, 28, 18));
   for (float x = 0; x < w; x += 64) c.line(x, 0, x, 10, 10, ContentRGBA(110, 30, 50));
-  c.roundedRect(w * 0.8f, h * 0.45f, w * 0.13f, h * 0.42f, 18, ContentRGBA(150, 170, 190, 200));
-  c.roundedFrame(w * 0.8f, h * 0.45f, w * 0.13f, h * 0.42f, 18, 5, kGold);
+  c.roundedRect(w * 0.8f, h * 0.25f, w * 0.13f, h * 0.4f, 18, ContentRGBA(150, 170, 190, 200));
+  c.roundedFrame(w * 0.8f, h * 0.25f, w * 0.13f, h * 0.4f, 18, 5, kGold);
   c.radialDisc(w * 0.36f, h * 0.3f, h * 0.55f, ContentRGBA(255, 220, 150, 60), ContentRGBA(255, 220, 150, 0));
   return true;
 }
