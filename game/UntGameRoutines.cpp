@@ -132,6 +132,7 @@ bool GameStateInit() {
   // bubble types, the fog layers, the battle board and the room's globals.
   StateVariablesClear(stateGame);
   RoomLayersFree();
+  RoomPendingSet("");  // a room the game left asked for is not the new game's
   AgentsClear();
   StateSetTime(stateGame, 0);
   MusicClear();

@@ -284,3 +284,46 @@ TEST_F(Walking, ACutSceneSkipPutsTheWalkerOnItsLastPoint) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace agentWorld;
+
+// Values a hostile script may give: nothing overflows (the sanitizers watch),
+// positions stay inside their limit and walks still end.
+TEST_F(Walking, ExtremeValuesStayInsideTheLimits) {
+  floor(400, 300, nullptr, true);
+  walker("Ed", 100, 100);
+  const int32_t extremes[] = {INT32_MIN, INT32_MIN + 1, -1, INT32_MAX};
+  for (int32_t v : extremes) {
+    call("AppAgentSetPosition", {S("Ed"), I(v), I(v)}, 0);
+    const spriteXY at = AgentGet(0)->body->GetPosition();
+    EXPECT_LE(std::abs(at.x), agentCoordinateLimit) << v;
+    call("AppAgentSetPosition", {S("Ed"), I(v == INT32_MIN ? INT32_MAX : -v), I(v)}, 0);
+    call("AppAgentSay", {S("Ed"), S(""), S("Hi"), S(""), I(0), B(true), I(v), B(true)}, 0);
+    call("AppAgentSetScale", {S("Ed"), I(v)}, 0);
+    call("AppAgentSetDialogOffset", {S("Ed"), I(v), I(v)}, 0);
+    call("AppAgentGetScale", {S("Ed")}, 1);
+    int32_t x = 0, y = 0;
+    AgentBubbleAnchorGet(0, x, y);
+    AgentsUpdateAll();
+    AgentsUpdateOrder();
+  }
+  RoomScaleLinesSet({INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN});
+  AgentsRoomScaleApply();
+  AgentsUpdateAll();
+  call("AppAgentSetPosition", {S("Ed"), I(100), I(100)}, 0);
+  call("AppAgentWalkPathBegin", {S("Ed")}, 0);
+  call("AppAgentWalkPathAdd", {S("Ed"), I(INT32_MAX), I(INT32_MIN)}, 0);
+  call("AppAgentWalkPathAdd", {S("Ed"), I(INT32_MIN), I(INT32_MAX)}, 0);
+  call("AppAgentWalkPathEnd", {S("Ed"), S("")}, 0);
+  walk(0, 50);
+  const spriteXY at = AgentGet(0)->body->GetPosition();
+  EXPECT_LE(std::abs(at.x), agentCoordinateLimit);
+  EXPECT_LE(std::abs(at.y), agentCoordinateLimit);
+  call("AppAgentWalkStop", {S("Ed")}, 0);
+  call("AppAgentWalkTo", {S("Ed"), I(INT32_MAX), I(INT32_MIN), S("")}, 0);
+  EXPECT_FALSE(AgentGet(0)->IsWalking());
+}
+
+}  // namespace
