@@ -594,8 +594,11 @@ bool ContentSoundRecipe(const std::string& recipe, const std::vector<std::string
     if (!number(arguments, 0, 1, 60000, a, error)) return false;
     samples = ContentSoundVoice(a, 0.7f);
   } else if (recipe == "music") {
+    int transpose = 0, notes = 8;
     if (!number(arguments, 0, 1, 120, a, error)) return false;
-    samples = ContentSoundMusicLoop(a, 0.6f);
+    if (arguments.size() > 1 && !number(arguments, 1, -12, 12, transpose, error)) return false;
+    if (arguments.size() > 2 && !number(arguments, 2, 1, 32, notes, error)) return false;
+    samples = ContentSoundMusicLoop(a, 0.6f, transpose, notes);
   } else {
     error = "unknown sound recipe \"" + recipe + "\"";
     return false;

@@ -22,7 +22,8 @@
 // The battle board's pictures are listed in contentBoard.h.
 //
 // Sound recipes: tone HZ MS, chime HZ HZ MS, hum HZ MS, voice MS,
-// music SECONDS.
+// music SECONDS [TRANSPOSE [NOTES]] (the menu's progression moved by TRANSPOSE
+// semitones, NOTES arpeggio notes to a chord, 8 by default).
 #pragma once
 
 #include <memory>
