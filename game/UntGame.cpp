@@ -12,6 +12,7 @@
 #include "UntGameRoutines.h"
 #include "UntGameStates.h"
 #include "UntMain.h"
+#include "UntSprite.h"
 #include "fwkAudio.h"
 #include "fwkFont.h"
 #include "fwkIni.h"
@@ -101,6 +102,8 @@ void gameListsReset() {
   BackgroundFramesFree();
   ConceptArtFree();
   ScriptRandomize();
+  // A run on fixed-step time replays the same way: the world's chances too.
+  if (PlatformFixedTime()) WorldRandomSeed(1);
 }
 
 // GameInit step 2: the texture manager's largest texel side.

@@ -2,6 +2,8 @@
 // SDL2. See platformVideo.h for what each piece stands in for.
 #include "platformVideo.h"
 
+#include "platform.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -669,6 +671,7 @@ int PlatformWindowEventHandlerAdd(PlatformWindowEventHandler handler, void* cont
 void PlatformWindowEventHandlerRemove(int id) { windowListeners.remove(id); }
 
 void PlatformEventsPump() {
+  PlatformFixedTimeStep();
   if (!video.active) return;
   SDL_Event event;
   while (SDL_PollEvent(&event)) dispatch(event);

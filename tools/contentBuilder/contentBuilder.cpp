@@ -346,10 +346,15 @@ class builder {
 
   // map PATH coverage PICTURE NAME: entry 0 (no name) where the picture is
   // transparent, entry 1 with the name where its alpha is at least half.
+  //
+  // map PATH fog PICTURE: the map of a fog layer the size of its picture,
+  // covered everywhere: entry 0 "FOG" lies behind the fog picture (low byte
+  // 200), entry 1 "CLEAR" is the uncovered entry (low byte 0).
   bool makeMap(const contentLine& line, const fs::path& path, std::string& error) {
     const std::vector<std::string>& a = line.arguments;
-    if (line.recipe != "coverage" || a.size() != 2) {
-      error = "a map line reads: map PATH coverage PICTURE NAME";
+    const bool fog = line.recipe == "fog" && a.size() == 1;
+    if (!fog && (line.recipe != "coverage" || a.size() != 2)) {
+      error = "a map line reads: map PATH coverage PICTURE NAME, or map PATH fog PICTURE";
       return false;
     }
     auto found = pictures_.find(UtilUpperCase(a[0]));
@@ -359,11 +364,15 @@ class builder {
     }
     const ContentCanvas& picture = *found->second;
     matData map;
-    map.entries = {{"", 0}, {a[1], 0xFFFFFFFFu}};
     map.width = picture.width();
     map.height = picture.height();
     map.pixels.resize(picture.pixels().size());
-    for (size_t i = 0; i < map.pixels.size(); ++i) map.pixels[i] = (picture.pixels()[i] >> 24) >= 128 ? 1 : 0;
+    if (fog) {
+      map.entries = {{"FOG", 200}, {"CLEAR", 0}};
+    } else {
+      map.entries = {{"", 0}, {a[1], 0xFFFFFFFFu}};
+      for (size_t i = 0; i < map.pixels.size(); ++i) map.pixels[i] = (picture.pixels()[i] >> 24) >= 128 ? 1 : 0;
+    }
     return writeMap(map, path, error);
   }
 

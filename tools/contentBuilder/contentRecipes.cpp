@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "contentBoard.h"
 #include "contentFont.h"
 #include "contentSound.h"
 
@@ -563,6 +564,14 @@ bool ContentPictureRecipe(const std::string& recipe, const std::vector<std::stri
     recipeContext context{*canvas, words, fontFolder, static_cast<float>(width), static_cast<float>(height)};
     return entry.draw(context, error);
   }
+  if (ContentBoardRecipe(recipe)) {
+    int width, height;
+    if (!number(arguments, 0, 1, 4096, width, error) || !number(arguments, 1, 1, 4096, height, error))
+      return false;
+    canvas = std::make_unique<ContentCanvas>(width, height);
+    return ContentBoardPicture(recipe, std::vector<std::string>(arguments.begin() + 2, arguments.end()), *canvas,
+                               error);
+  }
   error = "unknown picture recipe \"" + recipe + "\"";
   return false;
 }
@@ -585,8 +594,11 @@ bool ContentSoundRecipe(const std::string& recipe, const std::vector<std::string
     if (!number(arguments, 0, 1, 60000, a, error)) return false;
     samples = ContentSoundVoice(a, 0.7f);
   } else if (recipe == "music") {
+    int transpose = 0, notes = 8;
     if (!number(arguments, 0, 1, 120, a, error)) return false;
-    samples = ContentSoundMusicLoop(a, 0.6f);
+    if (arguments.size() > 1 && !number(arguments, 1, -12, 12, transpose, error)) return false;
+    if (arguments.size() > 2 && !number(arguments, 2, 1, 32, notes, error)) return false;
+    samples = ContentSoundMusicLoop(a, 0.6f, transpose, notes);
   } else {
     error = "unknown sound recipe \"" + recipe + "\"";
     return false;

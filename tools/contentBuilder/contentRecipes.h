@@ -19,9 +19,11 @@
 //   tab W H look icon            a journal tab carrying an icon
 //   shade W H alpha              a flat black veil of the given alpha
 // Every look of one control has the same outline, so one hit map serves all.
+// The battle board's pictures are listed in contentBoard.h.
 //
 // Sound recipes: tone HZ MS, chime HZ HZ MS, hum HZ MS, voice MS,
-// music SECONDS.
+// music SECONDS [TRANSPOSE [NOTES]] (the menu's progression moved by TRANSPOSE
+// semitones, NOTES arpeggio notes to a chord, 8 by default).
 #pragma once
 
 #include <memory>

@@ -43,6 +43,17 @@ roomPlan streetPlan() {
 
 roomPlan alleyPlan() { return roomPlan{}; }
 
+// The shop: a counter from x 400 to 760 with four nodes round it. An agent
+// behind it (y < 470) is 190 or more deep, in front of it (y >= 541) 154 or
+// less: the counter's layer lies between, at 170.
+roomPlan shopPlan() {
+  roomPlan p;
+  p.footprints = {{400, 470, 761, 541}};
+  p.layers = {{{400, 380, 761, 541}, 170}};
+  p.nodes = {{384, 460}, {776, 460}, {384, 556}, {776, 556}};
+  return p;
+}
+
 bool blocked(const roomPlan& p, int x, int y) {
   if (y < p.floorTop || y >= p.floorBottom || x < 0 || x >= kRoomW) return true;
   for (const box& b : p.footprints)
@@ -229,6 +240,37 @@ std::unique_ptr<ContentCanvas> drawAlley() {
   return canvas;
 }
 
+// Inside the shop: shelves of lamps on the back wall, a plank floor, the
+// counter with the ledger under glass, the door to the back room on the right.
+std::unique_ptr<ContentCanvas> drawShop() {
+  auto canvas = std::make_unique<ContentCanvas>(kRoomW, kRoomH);
+  ContentCanvas& c = *canvas;
+  c.verticalGradient({ContentRGBA(40, 30, 26), ContentRGBA(62, 44, 34)});
+  for (int shelf = 0; shelf < 3; ++shelf) {
+    const float y = 130.0f + shelf * 90.0f;
+    c.rect(120, y, 820, 10, kWoodDark);
+    for (int lamp = 0; lamp < 9; ++lamp) {
+      const float x = 150.0f + lamp * 90.0f;
+      c.roundedRect(x, y - 44, 30, 40, 5, kIron);
+      c.roundedRect(x + 5, y - 38, 20, 28, 3, ContentMix(kGlow, kIron, (lamp + shelf) % 3 * 0.4f));
+    }
+  }
+  c.rect(0, 450, kRoomW, kRoomH - 450, kWoodDark);
+  for (int y = 470; y < kRoomH; y += 28) c.line(0, static_cast<float>(y), kRoomW, static_cast<float>(y), 1.5f, kWood);
+  // The back-room door.
+  c.rect(1080, 250, 100, 200, ContentRGBA(70, 40, 26));
+  c.roundedFrame(1074, 244, 112, 206, 4, 6, kWood);
+  c.disc(1165, 360, 5, kGlow);
+  // The counter and the ledger in its glass case.
+  c.rect(400, 400, 361, 141, kWood);
+  c.rect(392, 392, 377, 16, kWoodDark);
+  c.rect(520, 350, 120, 42, ContentRGBA(170, 200, 220, 90));
+  c.roundedFrame(520, 350, 120, 42, 2, 2, ContentRGBA(200, 220, 230, 200));
+  c.rect(545, 372, 70, 18, ContentRGBA(110, 30, 30));
+  c.line(580, 372, 580, 390, 1.5f, kGlow);
+  return canvas;
+}
+
 std::unique_ptr<ContentCanvas> drawKey() {
   auto canvas = std::make_unique<ContentCanvas>(40, 20);
   ContentCanvas& c = *canvas;
@@ -258,8 +300,11 @@ bool ContentRoomPlan(const std::string& folder, const std::string& recipe, const
   } else if (scene == "alley") {
     plan = alleyPlan();
     background = drawAlley;
+  } else if (scene == "shop") {
+    plan = shopPlan();
+    background = drawShop;
   } else {
-    error = "unknown room scene \"" + scene + "\" (street, alley)";
+    error = "unknown room scene \"" + scene + "\" (street, alley, shop)";
     return false;
   }
   const std::string bg = folder + "\\Background\\";
