@@ -178,8 +178,17 @@ void CheckMap(const std::string& name) {
   SCOPED_TRACE(name);
   matData map = MatOpen(name);
   ASSERT_TRUE(MatDataIsValid(map));
-  if (UtilUpperCase(name).rfind("BIN\\ROOMS\\", 0) == 0) return CheckRoomLayer(name, map);
+  const std::string upper = UtilUpperCase(name);
+  if (upper.rfind("BIN\\ROOMS\\", 0) == 0 && upper.find("\\BACKGROUND\\") != std::string::npos)
+    return CheckRoomLayer(name, map);
   ASSERT_EQ(map.entries.size(), 2u);
+  if (upper.find("\\FOG\\") != std::string::npos) {
+    // A fog layer's map: covered everywhere, the uncovered entry last.
+    EXPECT_EQ(map.entries[0].name, "FOG");
+    EXPECT_EQ(map.entries[1].color & 0xFFu, 0u);
+    EXPECT_EQ(std::count(map.pixels.begin(), map.pixels.end(), 0), static_cast<long>(map.pixels.size()));
+    return;
+  }
   size_t inside = 0;
   for (uint8_t p : map.pixels) inside += p;
   EXPECT_GT(inside, 0u);
