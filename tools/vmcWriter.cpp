@@ -62,18 +62,6 @@ const std::vector<vmcClassLayout> layouts = {
 // The flags of the common header after the order, in file order.
 const char* const headerFlags[5] = {"anchorLeft", "anchorRight", "anchorTop", "anchorBottom", "captureMouse"};
 
-const char* const systemRoutines[scriptSystemRoutineLast + 1] = {
-    "SysRandom", "SysStateTime", "SysMusicVolumeGet", "SysMusicVolumeSet", "SysFullscreenGet", "SysModeText",
-    "SysDisplayModeIndex", "SysSoundVolumeGet", "SysSoundVolumeSet", "SysActionBind", "SysActionClearBindings",
-    "SysActionBindingGet", "SysSetActionId", "SysActionName", "SysAxisCode", "SysActionForCode",
-    "SysInputCodeName", "SysSetFind", "SysSetActionCount", "SysInputEventsClear", "SysInputReleased",
-    "SysAppVolumeGet", "SysAppVolumeSet", "SysLength", "SysScriptEventSend", "SysCopy", "SysTextWidth",
-    "SysStateBoolGet", "SysStateIntegerGet", "SysStateStringGet", "SysStateBoolSet", "SysStateIntegerSet",
-    "SysStateStringSet", "SysChr", "SysMouseButtonsSwapped", "SysVoiceVolumeGet", "SysVoiceVolumeSet",
-    "SysJoystickCount", "SysContains", "SysObjectAt", "SysMatRegionAt", "SysSqrt", "SysLowerCase",
-    "SysStateVariableExists", "SysPos", "SysStateCurrent", "SysStateVariableDelete", "SysFrameGet",
-    "SysFrameSet", "SysArcTan2", "SysCos", "SysSin", "SysTan"};
-
 const vmcField* FindField(int32_t type, const std::string& name) {
   if (type < 0 || type >= scriptObjectTypeCount) return nullptr;
   for (const auto& f : layouts[type].fields)
@@ -539,12 +527,11 @@ std::string VmcAttributeName(int32_t type, bool get, int32_t id) { return Script
 
 bool VmcAttributeIndexed(int32_t type, bool get, int32_t id) { return ScriptObjectAttributeIndexed(type, get, id); }
 
+// Built-in names come from the engine's own table.
 int32_t VmcSystemRoutineNumber(const std::string& name) {
   for (int32_t i = 0; i <= scriptSystemRoutineLast; ++i)
-    if (UtilSameText(name, systemRoutines[i])) return i;
+    if (UtilSameText(name, ScriptSystemRoutineName(i))) return i;
   return -1;
 }
 
-std::string VmcSystemRoutineName(int32_t number) {
-  return number >= 0 && number <= scriptSystemRoutineLast ? systemRoutines[number] : "";
-}
+std::string VmcSystemRoutineName(int32_t number) { return ScriptSystemRoutineName(number); }

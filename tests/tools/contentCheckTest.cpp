@@ -17,6 +17,7 @@
 #include "fwkImage.h"
 #include "fwkMat.h"
 #include "fwkUtilities.h"
+#include "imageFixtures.h"
 #include "testSupport.h"
 
 namespace {
@@ -346,7 +347,8 @@ TEST_F(ContentBuilderTest, BadSourcesFailWithTheirLine) {
       {"colour Bin\\A.tga icon 8 8 star\n", nullptr, "unknown kind"},
       {"picture \"Bin\\A.tga icon 8 8 star\n", nullptr, "unclosed quote"},
       {"picture Bin\\A.tga icon 8 8 star\npicture bin\\a.TGA icon 8 8 gem\n", nullptr, "is also made by content.manifest:1"},
-      {"", "code\n  frobnicate 1\n", "page.vms"},
+      {"", "code\n  frobnicate 1\n", "page.vms: line 2: unknown mnemonic \"frobnicate\""},
+      {"", "object Label L\n  text \"x\"\n", "page.vms: line 1: object L has no end"},
   };
   for (const badCase& c : cases) {
     SCOPED_TRACE(c.manifest);
@@ -359,6 +361,113 @@ TEST_F(ContentBuilderTest, BadSourcesFailWithTheirLine) {
     EXPECT_EQ(status, 1) << output;
     EXPECT_NE(output.find(c.message), std::string::npos) << output;
   }
+}
+
+// The author's own files: every file of the sources that the builder does
+// not compile or draw is copied to the same path below Bin (or the patch's
+// Bin), and packed into the archive; the folder's own files are not.
+class AuthorFilesTest : public ContentBuilderTest {
+ protected:
+  void SetUp() override {
+    ContentBuilderTest::SetUp();
+    if (IsSkipped()) return;
+    FixtureRows rows = FixtureColors(3, 2, true);
+    TgaOptions tga;
+    tga.depth = 32;
+    tga.descriptor = 0x28;
+    picture = TgaBuild(rows, tga);
+    folder.write("source/content.manifest", "picture Bin\\Images\\Dot.tga icon 16 16 star\n");
+    folder.write("source/Interface/Mine/Images/Picture.tga", picture);
+    folder.write("source/Interface/Mine/Sounds/notes.txt", "a text of the author\r\n");
+    folder.write("source/patch/Interface/Mine/Images/Picture.tga", picture + "patched");
+    folder.write("source/README.md", "about the folder");
+    folder.write("source/CMakeLists.txt", "# build file");
+    folder.write("source/.hidden/skip.tga", picture);
+  }
+  std::string source() { return "--source " + Quoted(folder.root() + "/source") + " "; }
+  TestFolder folder;
+  std::string picture;
+};
+
+TEST_F(AuthorFilesTest, ArePickedUpInTheTreeTheArchiveAndThePatch) {
+  std::string output;
+  ASSERT_EQ(RunBuilder(source() + "--patch " + Quoted(folder.game()), output), 0) << output;
+  EXPECT_EQ(folder.read("game/Bin/Interface/Mine/Images/Picture.tga"), picture);
+  EXPECT_EQ(folder.read("game/Bin/Interface/Mine/Sounds/notes.txt"), "a text of the author\r\n");
+  EXPECT_EQ(folder.read("game/Patch000001/Bin/Interface/Mine/Images/Picture.tga"), picture + "patched");
+  EXPECT_FALSE(folder.exists("game/Bin/README.md"));
+  EXPECT_FALSE(folder.exists("game/Bin/CMakeLists.txt"));
+  EXPECT_FALSE(folder.exists("game/Bin/.hidden"));
+  EXPECT_FALSE(folder.exists("game/Bin/patch"));
+
+  std::vector<std::string> names = listed(source() + "--patch");
+  for (const char* name : {"Bin\\Interface\\Mine\\Images\\Picture.tga", "Bin\\Interface\\Mine\\Sounds\\notes.txt",
+                           "Patch000001\\Bin\\Interface\\Mine\\Images\\Picture.tga"})
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+
+  TestFolder packed;
+  ASSERT_EQ(RunBuilder(source() + "--archive " + Quoted(packed.game()), output), 0) << output;
+  EXPECT_FALSE(packed.exists("game/Bin"));
+  CoreStart();
+  started = true;
+  std::string bytes;
+  ASSERT_TRUE(ReadContent("Bin\\Interface\\Mine\\Images\\Picture.tga", bytes));
+  EXPECT_EQ(bytes, picture);
+  CheckPicture("Bin\\Interface\\Mine\\Images\\Picture.tga");
+}
+
+TEST_F(AuthorFilesTest, AFileMadeTwiceIsRefused) {
+  folder.write("source/Images/Dot.tga", picture);
+  std::string output;
+  EXPECT_EQ(RunBuilder(source() + Quoted(folder.game()), output), 1);
+  EXPECT_NE(output.find("Bin\\Images\\Dot.tga is also made by content.manifest:1"), std::string::npos) << output;
+}
+
+// After a rename or a removal the next build leaves nothing of the old name.
+TEST_F(AuthorFilesTest, OutputsOfRemovedSourcesAreGoneAfterTheNextBuild) {
+  folder.write("source/Interface/Old/Scripts/page.vms", "code\nmain:\n  ret\n");
+  std::string output;
+  ASSERT_EQ(RunBuilder(source() + "--patch " + Quoted(folder.game()), output), 0) << output;
+  const bool assembled = output.find("no script assembler") == std::string::npos;
+  if (assembled) {
+    EXPECT_TRUE(folder.exists("game/Bin/Interface/Old/Scripts/page.vmc"));
+  }
+  ASSERT_TRUE(folder.exists("game/Bin/Interface/Mine/Images/Picture.tga"));
+
+  fs::remove_all(folder.root() + "/source/Interface/Old");
+  fs::rename(folder.root() + "/source/Interface/Mine/Images/Picture.tga",
+             folder.root() + "/source/Interface/Mine/Images/Renamed.tga");
+  fs::remove(folder.root() + "/source/patch/Interface/Mine/Images/Picture.tga");
+  folder.write("source/content.manifest", "picture Bin\\Images\\Other.tga icon 16 16 star\n");
+  ASSERT_EQ(RunBuilder(source() + "--patch " + Quoted(folder.game()), output), 0) << output;
+  EXPECT_FALSE(folder.exists("game/Bin/Interface/Old"));
+  EXPECT_FALSE(folder.exists("game/Bin/Interface/Mine/Images/Picture.tga"));
+  EXPECT_EQ(folder.read("game/Bin/Interface/Mine/Images/Renamed.tga"), picture);
+  EXPECT_FALSE(folder.exists("game/Bin/Images/Dot.tga"));
+  EXPECT_TRUE(folder.exists("game/Bin/Images/Other.tga"));
+  EXPECT_FALSE(folder.exists("game/Patch000001/Bin/Interface/Mine/Images/Picture.tga"));
+  EXPECT_TRUE(folder.exists("game/Bin/Interface/Mine/Sounds/notes.txt"));
+}
+
+// A callapp of a name the game's routine table does not hold is a warning
+// with its file and line; the build still succeeds.
+TEST_F(AuthorFilesTest, AnUnknownRoutineIsAWarningWithItsLine) {
+  folder.write("source/Interface/Mine/Scripts/page.vms",
+               "code\nmain:\n  callapp AppLog\n  callapp appmainmenu\n  callapp AppNoSuchThing\n  ret\n");
+  folder.write("routines.txt", "AppLog\nAppMainMenu\n");
+  std::string output;
+  ASSERT_EQ(RunBuilder(source() + "--routines " + Quoted(folder.root() + "/routines.txt") + " " +
+                           Quoted(folder.game()),
+                       output),
+            0)
+      << output;
+  if (output.find("no script assembler") != std::string::npos) GTEST_SKIP() << output;
+  const std::string page = folder.root() + "/source/Interface/Mine/Scripts/page.vms";
+  EXPECT_NE(output.find(page + ": line 5: warning: AppNoSuchThing is not a routine of the game"), std::string::npos)
+      << output;
+  EXPECT_EQ(output.find("AppLog is not"), std::string::npos) << output;
+  EXPECT_EQ(output.find("appmainmenu is not"), std::string::npos) << output;
+  EXPECT_TRUE(folder.exists("game/Bin/Interface/Mine/Scripts/page.vmc"));
 }
 
 }  // namespace
