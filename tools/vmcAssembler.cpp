@@ -580,7 +580,16 @@ class assembler {
       if (id < 0 || id > 255) return (why = "attribute id out of range", false);
     } else {
       id = VmcAttributeId(type, get, attr);
-      if (id < 0) return (why = "unknown attribute \"" + attr + "\"", false);
+      if (id < 0) {
+        std::string names;
+        for (int32_t n = 0; n <= 255; ++n) {
+          std::string known = VmcAttributeName(type, get, n);
+          if (!known.empty()) names += (names.empty() ? "" : ", ") + known;
+        }
+        why = "unknown attribute \"" + attr + "\" of class TScriptObject" + VmcClassLayouts()[type].name + " for " +
+              (get ? "getprop" : "setprop") + "; its attributes are " + names;
+        return false;
+      }
     }
     attribute = static_cast<uint8_t>(id);
     return true;

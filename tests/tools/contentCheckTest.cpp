@@ -33,10 +33,17 @@ std::string BuilderPath() {
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
-// Runs the builder; returns its exit status and leaves stdout and stderr in
+// Runs a command; returns its exit status and leaves stdout and stderr in
 // output.
+int RunCommand(const std::string& command, std::string& output);
+
+// Runs the builder.
 int RunBuilder(const std::string& arguments, std::string& output) {
-  std::string command = Quoted(BuilderPath()) + " " + arguments + " 2>&1";
+  return RunCommand(Quoted(BuilderPath()) + " " + arguments, output);
+}
+
+int RunCommand(const std::string& program, std::string& output) {
+  std::string command = program + " 2>&1";
   output.clear();
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return -1;
@@ -468,6 +475,26 @@ TEST_F(AuthorFilesTest, AnUnknownRoutineIsAWarningWithItsLine) {
   EXPECT_EQ(output.find("AppLog is not"), std::string::npos) << output;
   EXPECT_EQ(output.find("appmainmenu is not"), std::string::npos) << output;
   EXPECT_TRUE(folder.exists("game/Bin/Interface/Mine/Scripts/page.vmc"));
+}
+
+// vmcasm on the command line: a text too long for its field stops it with
+// the file, the line and what does not fit, status 1 and no output file.
+TEST(VmcasmTool, RefusesWhatDoesNotFitWithFileAndLine) {
+  const char* build = std::getenv("PALLWICK_BUILD_DIR");
+  const std::string vmcasm = build ? std::string(build) + "/tools/vmcasm" : "";
+  if (vmcasm.empty() || !fs::exists(vmcasm)) GTEST_SKIP() << "vmcasm is not built";
+  TestFolder folder;
+  const std::string source = folder.root() + "/long.vms", output = folder.root() + "/long.vmc";
+  folder.write("long.vms", "object Label L\n  text \"" + std::string(300, 'a') + "\"\nend\n");
+  std::string text;
+  EXPECT_EQ(RunCommand(Quoted(vmcasm) + " " + Quoted(source) + " " + Quoted(output), text), 1);
+  EXPECT_EQ(text, source + ": line 2: the text of field text is 300 bytes long; it holds at most 255\n");
+  EXPECT_FALSE(fs::exists(output));
+
+  folder.write("ok.vms", "object Label L\n  text \"" + std::string(255, 'a') + "\"\nend\n");
+  const std::string fits = folder.root() + "/ok.vms";
+  EXPECT_EQ(RunCommand(Quoted(vmcasm) + " " + Quoted(fits) + " " + Quoted(output), text), 0) << text;
+  EXPECT_NE(folder.read("long.vmc").find(std::string(255, 'a')), std::string::npos);
 }
 
 }  // namespace

@@ -289,7 +289,6 @@ TEST(VmcAssembler, MistakesNameTheirLine) {
       {"code\n  push \"a\"\"b\"\n", "line 2: a quote inside a string is written as \\\""},
       {"code\n  add 1\n", "line 2: ADD takes 2 operand(s)"},
       {"object List L\nend\ncode\n  getprop L.itemText\n", "line 4: GETPROP takes 2 operand(s)"},
-      {"object Color C\nend\ncode\n  getprop C.text\n", "line 4: unknown attribute \"text\""},
       {"code\n  setprop X.order, 1\n", "line 2: unknown object \"X\""},
       {"code\na:\na:\n", "line 3: label \"a\" placed twice"},
       {"code\n  jmp \"a\"\n", "line 2: expected a label, not \"a\""},
@@ -301,6 +300,13 @@ TEST(VmcAssembler, MistakesNameTheirLine) {
     EXPECT_FALSE(VmcAssemble(c.source, bytes, error)) << c.source;
     EXPECT_EQ(error, c.error) << c.source;
   }
+  // An unknown attribute names the class and lists the attributes it has.
+  std::string bytes, error;
+  EXPECT_FALSE(VmcAssemble("object Color C\nend\ncode\n  getprop C.text\n", bytes, error));
+  const std::string start = "line 4: unknown attribute \"text\" of class TScriptObjectColor for getprop; its attributes are ";
+  EXPECT_EQ(error.substr(0, start.size()), start);
+  EXPECT_NE(error.find(VmcAttributeName(scriptObjectColor, true, 0)), std::string::npos) << error;
+  EXPECT_NE(error.find(", order"), std::string::npos) << error;
 }
 
 // Nothing is cut: every text one byte past its length field, and an object
