@@ -370,6 +370,13 @@ class assembler {
         if (t.size() != 2 || t[1].type != token::text) return (why = "field " + k + " takes one string", false);
         if (!ShortText("the text of field " + k, t[1].value, why)) return false;
         object_->SetString(k, t[1].value);
+        if (uses_ && !t[1].value.empty()) {
+          const char* kind = object_->type == scriptObjectRender && k == "appRoutineName" ? "render"
+                             : object_->type == scriptObjectAppObj && k == "scriptRender" ? "objectRender"
+                             : object_->type == scriptObjectAppObj && k == "scriptInObject" ? "inObject"
+                                                                                            : nullptr;
+          if (kind) uses_->push_back({t[1].value, lineNumber_, kind});
+        }
         return true;
       case vmcFrames:
         if (t.size() != 2 || t[1].type != token::symbol || t[1].value != "{")
@@ -454,7 +461,7 @@ class assembler {
       known = routineIndex_.emplace(name, static_cast<uint16_t>(next)).first;
     }
     index = known->second;
-    if (uses_) uses_->push_back({name, lineNumber_});
+    if (uses_) uses_->push_back({name, lineNumber_, ""});
     return true;
   }
 

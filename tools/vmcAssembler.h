@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
-// A routine name that the source calls (CALLAPP) or fixes with a "routine"
-// line, and the line that names it; content tools check the names against
-// the game's routine table.
+// A routine name that the source names, and the line that names it; content
+// tools check the names against the game's routine table. kind is "" for a
+// CALLAPP or a "routine" line, "render" for a Render object's
+// appRoutineName, "objectRender" and "inObject" for an AppObj object's
+// scriptRender and scriptInObject (fields left empty name nothing).
 struct vmcRoutineUse {
   std::string name;
   int line = 0;
+  std::string kind;
 };
 
 // Assembles source text into the bytes of a ".vmc" file. On failure returns

@@ -460,8 +460,13 @@ TEST_F(AuthorFilesTest, OutputsOfRemovedSourcesAreGoneAfterTheNextBuild) {
 // with its file and line; the build still succeeds.
 TEST_F(AuthorFilesTest, AnUnknownRoutineIsAWarningWithItsLine) {
   folder.write("source/Interface/Mine/Scripts/page.vms",
-               "code\nmain:\n  callapp AppLog\n  callapp appmainmenu\n  callapp AppNoSuchThing\n  ret\n");
-  folder.write("routines.txt", "AppLog\nAppMainMenu\n");
+               "object Render R\n  appRoutineName \"AppRenderNothing\"\nend\n"
+               "object AppObj A\n  scriptRender \"AppRenderAgents\"\n  scriptInObject \"AppLog\"\nend\n"
+               "object Render Fine\n  appRoutineName \"AppRenderDialog\"\nend\n"
+               "code\nmain:\n  callapp AppLog\n  callapp appmainmenu\n  callapp AppNoSuchThing\n"
+               "  callapp AppRenderDialog\n  ret\n");
+  folder.write("routines.txt",
+               "AppLog\nAppMainMenu\nrender: AppRenderDialog\nobjectRender: AppRenderAgents\ninObject: AppIn\n");
   std::string output;
   ASSERT_EQ(RunBuilder(source() + "--routines " + Quoted(folder.root() + "/routines.txt") + " " +
                            Quoted(folder.game()),
@@ -470,10 +475,17 @@ TEST_F(AuthorFilesTest, AnUnknownRoutineIsAWarningWithItsLine) {
       << output;
   if (output.find("no script assembler") != std::string::npos) GTEST_SKIP() << output;
   const std::string page = folder.root() + "/source/Interface/Mine/Scripts/page.vms";
-  EXPECT_NE(output.find(page + ": line 5: warning: AppNoSuchThing is not a routine of the game"), std::string::npos)
-      << output;
-  EXPECT_EQ(output.find("AppLog is not"), std::string::npos) << output;
+  const char* const warnings[] = {
+      ": line 2: warning: AppRenderNothing is not a render procedure of the game",
+      ": line 6: warning: AppLog is not a hit test of application objects of the game",
+      ": line 15: warning: AppNoSuchThing is not a routine of the game",
+      ": line 16: warning: AppRenderDialog is not a routine of the game",
+  };
+  for (const char* warning : warnings) EXPECT_NE(output.find(page + warning), std::string::npos) << warning << output;
+  EXPECT_EQ(output.find("AppLog is not a routine"), std::string::npos) << output;
   EXPECT_EQ(output.find("appmainmenu is not"), std::string::npos) << output;
+  EXPECT_EQ(output.find("AppRenderAgents is not"), std::string::npos) << output;
+  EXPECT_EQ(output.find("AppRenderDialog is not a render"), std::string::npos) << output;
   EXPECT_TRUE(folder.exists("game/Bin/Interface/Mine/Scripts/page.vmc"));
 }
 

@@ -1,8 +1,8 @@
 // The author reference page that the build writes (doc/AuthorReference.md)
 // against the game's own registration: every routine, render procedure,
 // application-object hook and built-in has its row, and no row names a
-// routine the game does not register. The callapp name list beside it holds
-// exactly the callable routines. The page is found through
+// routine the game does not register. The name list beside it holds exactly
+// the callable routines and the hooks. The page is found through
 // PALLWICK_BUILD_DIR; the tests skip when it has not been written.
 #include <gtest/gtest.h>
 
@@ -58,17 +58,21 @@ TEST_F(RoutineReferenceTest, ListsEveryRoutineTheGameRegisters) {
     EXPECT_TRUE(registered.count(UtilUpperCase((*it)[1].str()))) << (*it)[1].str();
 }
 
-TEST_F(RoutineReferenceTest, TheNameListHoldsTheCallableRoutines) {
+TEST_F(RoutineReferenceTest, TheNameListHoldsTheRoutinesAndHooks) {
   std::set<std::string> listed;
   std::istringstream in(names);
   std::string line;
   while (std::getline(in, line))
     if (!line.empty()) listed.insert(line);
-  std::set<std::string> callable;
+  std::set<std::string> expected;
   const std::vector<std::string> all = ScriptRoutineNames();
   for (size_t i = 0; i < all.size(); ++i)
-    if (ScriptRoutineKindGet(static_cast<int32_t>(i)) != scriptRoutineRenderProcedure) callable.insert(all[i]);
-  EXPECT_EQ(listed, callable);
+    expected.insert(ScriptRoutineKindGet(static_cast<int32_t>(i)) == scriptRoutineRenderProcedure
+                        ? "render: " + all[i]
+                        : all[i]);
+  for (const std::string& name : ScriptAppObjRenderNames()) expected.insert("objectRender: " + name);
+  for (const std::string& name : ScriptAppObjInObjectNames()) expected.insert("inObject: " + name);
+  EXPECT_EQ(listed, expected);
   EXPECT_TRUE(listed.count("AppLog"));
 }
 

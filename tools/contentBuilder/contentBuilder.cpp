@@ -42,8 +42,9 @@
 //      removed source.
 // --list prints the content names the run would write, one a line, and
 // writes nothing. --routines FILE names the game's routine table (one name a
-// line, as pallwick-routines writes it): a callapp of a name it does not hold
-// is a warning with its file and line. The exit status is 0 when every file
+// line, as pallwick-routines writes it): a callapp of a name it does not hold,
+// or a render or application-object hook it does not hold, is a warning with
+// its file and line. The exit status is 0 when every file
 // was written.
 //
 // The framework's writers log through the framework log only when a write
@@ -178,7 +179,9 @@ void findSources(const fs::path& source, std::vector<pageSource>& pages, std::ve
   std::sort(copies.begin(), copies.end(), byName);
 }
 
-// The game's routine names, one a line; empty lines and "#" lines skipped.
+// The game's routine names, one a line ("kind: name" for the hooks, as
+// pallwick-routines writes them), kept as "kind:NAME" upper-cased; empty
+// lines and "#" lines skipped.
 bool readRoutines(const std::string& path, std::set<std::string>& names) {
   std::string text;
   if (!readFile(path, text)) return false;
@@ -186,9 +189,24 @@ bool readRoutines(const std::string& path, std::set<std::string>& names) {
   std::string line;
   while (std::getline(in, line)) {
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    if (!line.empty() && line[0] != '#') names.insert(UtilUpperCase(line));
+    if (line.empty() || line[0] == '#') continue;
+    std::string kind;
+    size_t colon = line.find(": ");
+    if (colon != std::string::npos) {
+      kind = line.substr(0, colon);
+      line = line.substr(colon + 2);
+    }
+    names.insert(kind + ":" + UtilUpperCase(line));
   }
   return true;
+}
+
+// What a routine use names, for the warning.
+const char* hookWhat(const std::string& kind) {
+  if (kind == "render") return "render procedure";
+  if (kind == "objectRender") return "drawing routine of application objects";
+  if (kind == "inObject") return "hit test of application objects";
+  return "routine";
 }
 
 class builder {
@@ -482,9 +500,9 @@ class builder {
       }
       if (!options_.routines.empty())
         for (const vmcRoutineUse& use : uses)
-          if (!routines_.count(UtilUpperCase(use.name)))
-            std::fprintf(stderr, "pallwick-content: %s: line %d: warning: %s is not a routine of the game\n",
-                         page.file.string().c_str(), use.line, use.name.c_str());
+          if (!routines_.count(use.kind + ":" + UtilUpperCase(use.name)))
+            std::fprintf(stderr, "pallwick-content: %s: line %d: warning: %s is not a %s of the game\n",
+                         page.file.string().c_str(), use.line, use.name.c_str(), hookWhat(use.kind));
       fs::path path = target(page.name, page.patch);
       if (!writeFile(path, bytes)) ok = fail("cannot write " + path.string());
 #else

@@ -7,7 +7,10 @@
 // table as built, never a copy kept by hand:
 //   --names OUT       the names a script may call with callapp (routines of
 //                     the standalone and object kinds), one a line, as
-//                     registered;
+//                     registered; then the render procedures ("render: "
+//                     before the name), the drawing routines of application
+//                     objects ("objectRender: ") and their hit tests
+//                     ("inObject: ");
 //   --reference OUT   the template with its marker lines replaced by tables:
 //                     @ROUTINES@ the callapp routines, @RENDER_PROCEDURES@
 //                     the render procedures, @OBJECT_HOOKS@ the drawing and
@@ -143,6 +146,9 @@ int main(int argc, char** argv) {
   if (!namesPath.empty()) {
     std::string text;
     for (const std::string& name : callable) text += name + "\n";
+    for (const std::string& name : renderProcedures) text += "render: " + name + "\n";
+    for (const std::string& name : renders) text += "objectRender: " + name + "\n";
+    for (const std::string& name : hitTests) text += "inObject: " + name + "\n";
     if (!WriteIfChanged(namesPath, text)) {
       std::fprintf(stderr, "pallwick-routines: cannot write %s\n", namesPath.c_str());
       return 1;
