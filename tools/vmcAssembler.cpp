@@ -83,7 +83,7 @@ bool ParseNumber(const std::string& s, int64_t& value) {
   return true;
 }
 
-constexpr const char* kQuoteInside = "a quote inside a string is written as \\\"";
+constexpr const char* kQuoteInside = "a quote inside a string is written as `\\\"`";
 
 bool HexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
