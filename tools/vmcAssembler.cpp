@@ -9,7 +9,8 @@
 //     displayId 1                 header fields: displayId order anchorLeft
 //     order 2                       anchorRight anchorTop anchorBottom captureMouse
 //     left 100                    class fields by their layout names
-//     text "Hello"
+//     text "Hello"                strings: \\ \" \n \t \xHH are escapes, any
+//                                 other backslash is kept ("Bin\Images\a.tga")
 //     frames {                    a frame set: blend, memory, one line per frame
 //       blend 0
 //       frame "" "button.png" "glow.png"     first string is the mat file
@@ -33,6 +34,10 @@
 //     setprop LIST.itemText, #2, "x"   indexed attributes take an index:
 //     getprop LIST.itemText, $+0         #n (n itself), $n, $-n, $+n
 //     byte 2 255                  raw bytes, for damaged code
+//
+// Nothing is cut to fit: a text longer than its length field (255 bytes for
+// the file's short strings; code strings 65535, 255 before version 9) and an
+// object or routine past number 65535 stop the assembly at their line.
 //
 // Mnemonics and their operands are those of the opcode table
 // (fwkScriptCode.h): ret call not jmp jne je jge jl jg jle mov add sub and or
