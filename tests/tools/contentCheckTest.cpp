@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include <sys/wait.h>
@@ -216,11 +217,37 @@ void CheckSheet(const std::string& name, const std::string& b) {
   EXPECT_EQ(at, lines.size());
 }
 
+// A file of the demo folder that the builder copies: the content holds its
+// bytes unchanged.
+bool CopiedAsItIs(const std::string& name, const std::string& bytes) {
+  const fs::path demo = fs::path(PALLWICK_TEST_SOURCE_DIR).parent_path() / "demo";
+  fs::path source = demo;
+  std::string rest = name.substr(name.find('\\') + 1);
+  for (size_t at = 0; at <= rest.size();) {
+    size_t end = rest.find('\\', at);
+    if (end == std::string::npos) end = rest.size();
+    source /= rest.substr(at, end - at);
+    at = end + 1;
+  }
+  std::error_code error;
+  if (!fs::is_regular_file(source, error)) return false;
+  std::ifstream in(source, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_TRUE(text.str() == bytes) << name;
+  return true;
+}
+
 // Reads one content name back by its kind.
 void CheckContent(const std::string& name) {
   std::string bytes;
   ASSERT_TRUE(ReadContent(name, bytes)) << name;
   std::string extension = Extension(name);
+  if (CopiedAsItIs(name, bytes)) {
+    // The author's own file: its bytes are checked; a picture must also load.
+    if (extension == ".BMP" || extension == ".TGA") CheckPicture(name);
+    return;
+  }
   if (extension == ".FOT") CheckFont(name, bytes);
   else if (extension == ".BMP" || extension == ".TGA") CheckPicture(name);
   else if (extension == ".MAT") CheckMap(name);
