@@ -374,6 +374,7 @@ TEST_F(ContentBuilderTest, BadSourcesFailWithTheirLine) {
     const char* page;
     const char* message;
   };
+  const std::string longText = "object Label L\n  text \"" + std::string(300, 'a') + "\"\nend\n";
   const badCase cases[] = {
       {"picture Bin\\A.tga nosuchrecipe 8 8\n", nullptr, "content.manifest:1:"},
       {"\n\nsound Bin\\A.mp3 tone 440 100\n", nullptr, "content.manifest:3:"},
@@ -383,6 +384,7 @@ TEST_F(ContentBuilderTest, BadSourcesFailWithTheirLine) {
       {"picture Bin\\A.tga icon 8 8 star\npicture bin\\a.TGA icon 8 8 gem\n", nullptr, "is also made by content.manifest:1"},
       {"", "code\n  frobnicate 1\n", "page.vms: line 2: unknown mnemonic \"frobnicate\""},
       {"", "object Label L\n  text \"x\"\n", "page.vms: line 1: object L has no end"},
+      {"", longText.c_str(), "page.vms: line 2: the text of field text is 300 bytes long; it holds at most 255"},
   };
   for (const badCase& c : cases) {
     SCOPED_TRACE(c.manifest);
@@ -394,6 +396,20 @@ TEST_F(ContentBuilderTest, BadSourcesFailWithTheirLine) {
     if (c.page && output.find("no script assembler") != std::string::npos) continue;
     EXPECT_EQ(status, 1) << output;
     EXPECT_NE(output.find(c.message), std::string::npos) << output;
+  }
+
+  // Every page with a mistake is reported before the build stops.
+  TestFolder folder;
+  folder.write("source/content.manifest", "");
+  folder.write("source/Interface/a.vms", "code\n  jmp nowhere\n");
+  folder.write("source/Interface/b.vms", "code\n  ret\n");
+  folder.write("source/Interface/c.vms", "object Label L\n  colour 1\nend\n");
+  std::string output;
+  int status = RunBuilder("--source " + Quoted(folder.root() + "/source") + " " + Quoted(folder.game()), output);
+  if (output.find("no script assembler") == std::string::npos) {
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_NE(output.find("a.vms: line 2: undefined label \"nowhere\""), std::string::npos) << output;
+    EXPECT_NE(output.find("c.vms: line 2: unknown field colour"), std::string::npos) << output;
   }
 }
 
