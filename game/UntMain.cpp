@@ -23,7 +23,10 @@
 #include "fwkState.h"
 #include "fwkUtilities.h"
 #include "platform.h"
+#include "platformInput.h"
 #include "platformVideo.h"
+
+const char* const MainIconFile = "Bin\\Common\\Images\\Pallwick.ico";
 
 namespace {
 
@@ -33,6 +36,8 @@ constexpr int launcherWidth = 360;
 constexpr int launcherHeight = 405;
 constexpr uint32_t startDelayMs = 1000;
 constexpr uint32_t keepAwakeMs = 10000;
+// The longest rest of a minimised pass.
+constexpr uint32_t minimisedWaitMs = 50;
 
 struct displayEntry {
   int32_t id = -1;
@@ -61,6 +66,7 @@ struct Launcher {
   bool appWasMinimized = false;
   int eventHandler = 0;
   bool terminationLogged = false;
+  std::vector<PlatformIconImage> icon;
 };
 
 Launcher launcher;
@@ -325,6 +331,8 @@ void mainGameStart() {
   launcher.running = true;
   keyboardHookInstall();
   MainFormProcessMessages();
+  // The game's pointer starts where the system pointer is.
+  if (!launcher.displays.empty()) PlatformInputPointerReport(launcher.displays.front().form);
   launcher.done = false;
   MainMouseConstrain(true);
   // 7. The frame loop.
@@ -339,7 +347,15 @@ void mainGameStart() {
   closeLauncher();
 }
 
+void iconLoad() {
+  imageData* list = nullptr;
+  ImageOpen(MainIconFile, list);
+  launcher.icon = MainIconImages(list);
+  ImageFree(list);
+}
+
 void launcherRun() {
+  iconLoad();
   int width = 0, height = 0;
   std::vector<uint32_t> picture = MainLauncherPicture(width, height);
   launcher.window = PlatformWindowCreate(launcher.title, PlatformWindowCentred, PlatformWindowCentred, width,
@@ -350,6 +366,7 @@ void launcherRun() {
     return;
   }
   PlatformWindowSetPicture(launcher.window, picture, width, height);
+  if (!launcher.icon.empty()) PlatformWindowSetIcon(launcher.window, launcher.icon);
   PlatformWindowSetDraggable(launcher.window, true);
   PlatformWindowShow(launcher.window);
   // The application's run loop until the launcher closes; the one-shot start
@@ -426,6 +443,21 @@ std::vector<uint32_t> MainLauncherPicture(int& width, int& height) {
   return pixels;
 }
 
+std::vector<PlatformIconImage> MainIconImages(const imageData* list) {
+  std::vector<PlatformIconImage> images;
+  for (const imageData* r = list; r; r = r->next) {
+    if (!r->loaded || r->error || r->width <= 0 || r->height <= 0) continue;
+    if (r->pixels.size() != static_cast<size_t>(r->width) * static_cast<size_t>(r->height)) continue;
+    PlatformIconImage image;
+    image.width = r->width;
+    image.height = r->height;
+    image.pixels.reserve(r->pixels.size());
+    for (uint32_t p : r->pixels) image.pixels.push_back((p >> 24) == 0 ? 0u : p);
+    images.push_back(std::move(image));
+  }
+  return images;
+}
+
 // --- the display list -------------------------------------------------------------------
 
 void MainDisplayGetDimensions(int32_t displayId, int32_t& width, int32_t& height) {
@@ -447,6 +479,7 @@ int32_t MainThreadDisplayAdd(int32_t monitor, const std::string& name, bool crea
     return -1;
   }
   launcher.displays.push_back({-1, form});
+  if (!launcher.icon.empty()) PlatformWindowSetIcon(form, launcher.icon);
   RenderFormShow(form);
   RenderFormSetMonitor(form, monitor);
   if (GraphicsFullscreenGet()) RenderFormSetFullscreen(form);
@@ -586,6 +619,8 @@ bool MainLoopPass() {
   bool done = false;
   if (PlatformAppMinimized()) {
     MainAppPause();
+    // Nothing to draw: rest until the window system has news.
+    PlatformEventsWait(minimisedWaitMs);
   } else {
     if (PlatformAppActive()) {
       MainAppResume();
