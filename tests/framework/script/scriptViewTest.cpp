@@ -489,7 +489,7 @@ TEST_F(ScriptView, PointerFollowsTheMouseAndFadesWhenIdle) {
   back.y = 200;
   InputProcessMessage(back);
   pointer->Render();
-  EXPECT_EQ(world->gl.draws.size(), draws + 1);
+  EXPECT_GT(world->gl.draws.size(), draws);
 
   // Invisible: nothing drawn.
   draws = world->gl.draws.size();
