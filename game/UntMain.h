@@ -7,7 +7,10 @@
 // opens a context), and finalise in reverse order when the program ends.
 //
 // The launcher is a small borderless picture window (the picture is drawn by
-// the program). On its first activation a one-second one-shot start is armed;
+// the program). On its first activation a one-second one-shot start is armed,
+// and the display module's start-up probe, which loads the OpenGL driver (the
+// longest step of the start), runs in the first moment of that wait instead
+// of at the module's start (it reads and logs nothing anyone sees before);
 // MainGameStart then checks the OpenGL libraries and acceleration, lets the
 // game shell open its display, waits until every render window has been
 // activated, initialises the game and runs the frame loop:
