@@ -4,7 +4,8 @@
 # not moved: the first picture of the main menu shows the game's pointer
 # there. The launcher and the render window carry the game's icon in every
 # size of its icon file. Minimised, the game rests (under 15% of one core
-# over three seconds); restored, it draws the main menu again at once.
+# over three seconds) and draws nothing (no writes to the X server);
+# restored, it draws the main menu again at once.
 # Moving the system pointer onto the window's frame takes the game's pointer
 # off the picture.
 set -euo pipefail
@@ -70,11 +71,27 @@ ticks=$((after - before))
 hz=$(getconf CLK_TCK)
 echo "performance: minimised for 3 s: $((ticks * 1000 / hz)) ms of CPU ($((ticks * 100 / (3 * hz)))% of one core)"
 ((ticks * 100 < 15 * 3 * hz)) || e2e_fail "minimised, the game used $ticks ticks of CPU in 3 s"
+# Every frame sends its picture to the X server; a minimised game sends
+# nothing (strace counts the writes on its sockets for two seconds).
+x_writes() {
+  timeout -s INT 2 strace -f -qq -e trace=writev,sendmsg,sendto,write -p "$GAME_PID" -o "$WORK/strace-$1.txt" 2>/dev/null || true
+  grep -cvE '^[0-9]+ +write\(2,' "$WORK/strace-$1.txt" 2>/dev/null || true
+}
+if command -v strace >/dev/null; then
+  minimised_writes=$(x_writes minimised)
+  echo "writes while minimised: $minimised_writes"
+  [[ "$minimised_writes" -le 2 ]] || { head -5 "$WORK/strace-minimised.txt" >&2; e2e_fail "a minimised game still draws"; }
+fi
 
 # --- restored: the menu is drawn again ------------------------------------------------------
 xdotool windowactivate "$WID" 2>/dev/null || xdotool windowmap "$WID"
 e2e_shot_bright desktop-restored 200x40+$((WX + WW / 2 - 100))+$((WY + WH / 4)) 5 ||
   e2e_fail "the main menu is not drawn after the restore"
+if command -v strace >/dev/null; then
+  drawing_writes=$(x_writes restored)
+  echo "writes while restored: $drawing_writes"
+  [[ "$drawing_writes" -ge 20 ]] || e2e_fail "the restored game does not draw ($drawing_writes writes in 2 s)"
+fi
 
 # --- the pointer leaves the window ----------------------------------------------------------
 xdotool mousemove $((PX + 200)) $PY
