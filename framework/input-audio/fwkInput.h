@@ -24,8 +24,10 @@
 // a window loses the input focus, every held key and button of the active set
 // gets a release, so nothing stays down while releases cannot be seen.
 //
-// The platform reports the system pointer leaving a window; the module then
-// counts the mouse as outside until a move inside a client area comes.
+// The platform reports the system pointer leaving a window; when that is a
+// display's window and the pointer was not last seen in another display's,
+// the module counts the mouse as outside until a move inside a client area
+// comes.
 //
 // Pointer: each set has one, on a registered display, in its client pixels.
 // It follows the mouse once a mouse-movement code is bound to it; bound keys

@@ -82,6 +82,7 @@ struct moduleState {
   // The system pointer left the window it was last seen in (a Leave
   // message) and has not been seen inside a client area since.
   bool mouseOutside = false;
+  int mouseWindow = 0;  // the window of the last move inside a client area
   InputFullscreenQuery fullscreen = nullptr;
 };
 

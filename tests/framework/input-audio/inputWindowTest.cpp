@@ -592,6 +592,15 @@ TEST_F(InputWindow, LeavingHidesThePointerUntilAMoveInsideComes) {
   EXPECT_TRUE(InputMouseOutside());
   Send(SdlMotion(11, 639, 0));
   EXPECT_FALSE(InputMouseOutside());
+  // Another window left (the launcher hiding) leaves the pointer where it is.
+  Send(SdlWindowEvent(99, SDL_WINDOWEVENT_LEAVE));
+  EXPECT_FALSE(InputMouseOutside());
+  // Onto display 2's window, then out of it.
+  Send(SdlMotion(12, 10, 10));
+  Send(SdlWindowEvent(11, SDL_WINDOWEVENT_LEAVE));
+  EXPECT_FALSE(InputMouseOutside());
+  Send(SdlWindowEvent(12, SDL_WINDOWEVENT_LEAVE));
+  EXPECT_TRUE(InputMouseOutside());
 }
 
 TEST_F(InputTest, ThePointerIsSeenLeavingAndComingBackWhileNoSetIsActive) {
@@ -614,8 +623,18 @@ TEST_F(InputWindow, AReportPutsThePointerWhereTheSystemPointerIs) {
   EXPECT_EQ(p.displayId, 1);
   EXPECT_EQ(p.x, 250);
   EXPECT_EQ(p.y, 90);
-  // Display 2's window starts at 640: the same point is outside it.
+  // Display 2's window starts at 640: the point is outside it, but inside
+  // display 1's, where the pointer stays.
   ASSERT_TRUE(PlatformInputPointerReport(12));
-  EXPECT_TRUE(InputMouseOutside());
+  EXPECT_FALSE(InputMouseOutside());
   EXPECT_FALSE(PlatformInputPointerReport(99));  // no such window
+}
+
+TEST_F(InputWindow, AReportOutsideTheWindowHidesThePointer) {
+  // Seen last over a window that is no display (the launcher).
+  FakeWindow(50, 700, 500, 100, 100);
+  Send(SdlMotion(50, 20, 20));
+  PlatformInputTestSetCursor(1000, 900);
+  ASSERT_TRUE(PlatformInputPointerReport(11));
+  EXPECT_TRUE(InputMouseOutside());
 }
