@@ -273,6 +273,28 @@ bool CopiedAsItIs(const std::string& name, const std::string& bytes) {
   return true;
 }
 
+// An icon file: square entries, each with transparent corners and an opaque
+// middle.
+void CheckIcon(const std::string& name) {
+  SCOPED_TRACE(name);
+  imageData* icon = nullptr;
+  ImageOpen(name, icon);
+  ASSERT_NE(icon, nullptr);
+  int entries = 0;
+  for (imageData* r = icon; r; r = r->next) {
+    ++entries;
+    EXPECT_EQ(r->loaded, 1);
+    ASSERT_EQ(r->error, 0);
+    ASSERT_EQ(r->width, r->height);
+    ASSERT_EQ(r->pixels.size(), size_t(r->width) * size_t(r->height));
+    EXPECT_EQ(r->sourceBits, 24);
+    EXPECT_EQ(r->pixels[0] >> 24, 0u) << r->width;
+    EXPECT_EQ(r->pixels[size_t(r->height / 2) * size_t(r->width) + size_t(r->width / 2)] >> 24, 0xFFu) << r->width;
+  }
+  EXPECT_GE(entries, 2);
+  ImageFree(icon);
+}
+
 // Reads one content name back by its kind.
 void CheckContent(const std::string& name) {
   std::string bytes;
@@ -285,6 +307,7 @@ void CheckContent(const std::string& name) {
   }
   if (extension == ".FOT") CheckFont(name, bytes);
   else if (extension == ".BMP" || extension == ".TGA") CheckPicture(name);
+  else if (extension == ".ICO") CheckIcon(name);
   else if (extension == ".MAT") CheckMap(name);
   else if (extension == ".WAV") CheckWav(name, bytes);
   else if (extension == ".OGG") CheckOgg(name, bytes);

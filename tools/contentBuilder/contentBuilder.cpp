@@ -24,7 +24,8 @@
 // The steps, in this order:
 //   1. every manifest line outside the patch is made into OUTPUT/Bin/...:
 //      fonts rasterised with FreeType, pictures drawn on a canvas and written
-//      by the framework's BMP or TGA writer (by the extension), map images
+//      by the framework's BMP or TGA writer (by the extension), icon files
+//      (one picture recipe at several sizes) by its icon writer, map images
 //      made from the coverage of a picture drawn earlier in the run and
 //      written by the framework's map writer, sounds as WAV or Ogg Vorbis,
 //      characters as TGA frames and their exposure sheets;
@@ -361,6 +362,7 @@ class builder {
     bool ok = false;
     if (line.kind == "font") ok = makeFont(line, path, error);
     else if (line.kind == "picture") ok = makePicture(line, path, error);
+    else if (line.kind == "icon") ok = makeIcon(line, path, error);
     else if (line.kind == "map") ok = makeMap(line, path, error);
     else if (line.kind == "sound") ok = makeSound(line, path, error);
     return ok || failLine(line, error);
@@ -426,6 +428,55 @@ class builder {
     if (!writePicture(*canvas, path, error)) return false;
     pictures_[UtilUpperCase(line.path)] = std::move(canvas);
     return true;
+  }
+
+  // icon PATH RECIPE SIZE...: one icon file (".ico") holding the picture
+  // recipe drawn square at every size, in the order given, written by the
+  // framework's icon writer. Each entry is 24-bit colour with the icon's
+  // transparency mask: pixels of less than half alpha are transparent
+  // (alpha 0 in the record, which the writer turns into the mask).
+  bool makeIcon(const contentLine& line, const fs::path& path, std::string& error) {
+    if (lower(path.extension().string()) != ".ico") {
+      error = "icons are written as .ico";
+      return false;
+    }
+    if (line.arguments.empty()) {
+      error = "an icon line reads: icon PATH RECIPE SIZE...";
+      return false;
+    }
+    imageData* list = nullptr;
+    bool ok = true;
+    for (const std::string& size : line.arguments) {
+      int side = std::atoi(size.c_str());
+      if (side < 8 || side > 256 || std::to_string(side) != size) {
+        error = "icon sizes must be 8 to 256";
+        ok = false;
+        break;
+      }
+      std::unique_ptr<ContentCanvas> canvas;
+      if (!ContentPictureRecipe(line.recipe, {size, size}, options_.fonts, canvas, error)) {
+        ok = false;
+        break;
+      }
+      imageData* record = ImageAdd(list);
+      ImageAllocate(record, side, side);
+      record->sourceBits = 24;
+      record->loaded = 1;
+      const std::vector<uint32_t>& pixels = canvas->pixels();
+      for (size_t i = 0; i < pixels.size(); ++i)
+        record->pixels[i] = (pixels[i] >> 24) < 128 ? 0u : (0xFF000000u | (pixels[i] & 0x00FFFFFFu));
+    }
+    if (ok) {
+      std::error_code ignored;
+      fs::remove(path, ignored);
+      ImageSaveICO(path.string(), list);
+      if (!fs::is_regular_file(path, ignored)) {
+        error = "the icon writer wrote nothing";
+        ok = false;
+      }
+    }
+    ImageFree(list);
+    return ok;
   }
 
   // Writes a canvas through the framework's writers: BMP opaque, TGA with

@@ -508,6 +508,43 @@ bool drawIcon(recipeContext& r, std::string& error) {
   return symbol(r.canvas, name, cx - inner / 2, cy - inner / 2, inner, kCream, error);
 }
 
+// The game's emblem, the window icon: a night sky over a hill in a gold
+// frame, with a crescent moon and one lit window, the launcher picture in
+// small. Drawn the same at every size; the shapes are large enough to read
+// at 16 pixels.
+bool drawEmblem(recipeContext& r, std::string&) {
+  ContentCanvas& c = r.canvas;
+  const float side = std::min(r.w, r.h);
+  const float x0 = (r.w - side) / 2, y0 = (r.h - side) / 2;
+  const float radius = side * 0.2f;
+  auto badge = [&](float px, float py) {
+    return ContentDistanceRoundedRect(px, py, x0 + 0.5f, y0 + 0.5f, side - 1, side - 1, radius);
+  };
+  c.roundedGradient(x0 + 0.5f, y0 + 0.5f, side - 1, side - 1, radius, ContentRGBA(16, 22, 58),
+                    ContentRGBA(196, 120, 58));
+  // The moon: a disc less a disc beside it.
+  const float mx = x0 + side * 0.62f, my = y0 + side * 0.36f, mr = side * 0.2f;
+  c.paint(x0, y0, x0 + side, y0 + side,
+          [&](float px, float py) {
+            float outer = std::hypot(px - mx, py - my) - mr;
+            float bite = std::hypot(px - (mx - mr * 0.55f), py - (my - mr * 0.3f)) - mr * 0.85f;
+            return std::max(outer, -bite);
+          },
+          [](float, float) { return kCream; });
+  // The hill, inside the badge.
+  c.paint(x0, y0, x0 + side, y0 + side,
+          [&](float px, float py) {
+            float crest = y0 + side * (0.7f + 0.08f * std::sin((px - x0) / side * kPi * 1.6f));
+            return std::max(crest - py, badge(px, py));
+          },
+          [](float, float) { return ContentRGBA(18, 14, 28); });
+  const float lit = std::max(2.0f, side * 0.12f);
+  c.rect(x0 + side * 0.26f, y0 + side * 0.76f, lit, lit, kGoldBright);
+  const float frame = std::max(1.0f, side / 16);
+  c.roundedFrame(x0 + 0.5f, y0 + 0.5f, side - 1, side - 1, radius, frame, kGold);
+  return true;
+}
+
 // A journal tab: rounded on the top, square at the bottom, with an icon.
 bool drawTab(recipeContext& r, std::string& error) {
   int look;
@@ -529,7 +566,7 @@ const pictureRecipe kPictureRecipes[] = {
     {"panel", drawPanel},       {"track", drawTrack},         {"knob", drawKnob},
     {"toggle", drawToggle},     {"arrow", drawArrow},         {"listpanel", drawListPanel},
     {"highlight", drawHighlight}, {"pointer", drawPointer},   {"icon", drawIcon},
-    {"tab", drawTab},           {"shade", drawShade},
+    {"tab", drawTab},           {"shade", drawShade},         {"emblem", drawEmblem},
 };
 
 bool number(const std::vector<std::string>& arguments, size_t i, int low, int high, int& value,
