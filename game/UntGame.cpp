@@ -4,6 +4,8 @@
 #include "UntDressing.h"
 #include "UntGameBubbles.h"
 #include "UntGameCapture.h"
+#include "UntGameCutscene.h"
+#include "UntGameDialog.h"
 #include "UntGameFog.h"
 #include "UntGameLayers.h"
 #include "UntGameMusic.h"
@@ -89,6 +91,10 @@ bool platformDesktopMode(int32_t monitor, displayMode& mode) {
 // start, page script ids).
 void gameListsReset() {
   GameStatesUnloadAll();
+  DialogOptionsClear();
+  DialogVOTrackerSet(std::make_unique<TDialogVOTracker>());
+  CutsceneEnd();
+  CutsceneReset();
   MusicClear();
   AchievementsFree();
   BackgroundFramesFree();
@@ -126,6 +132,8 @@ void gpuResourcesRebuild() { ModelAssetsRecompile(); }
 // thumbnails, page scripts, path tree, achievement popup, voice-over tracker.
 void gameObjectsFree() {
   GameStatesUnloadAll();
+  DialogOptionsClear();
+  DialogVOTrackerSet(nullptr);
   BubbleTypesClear();
   FogOfWarClear();
   DressingFree();

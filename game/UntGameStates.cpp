@@ -5,14 +5,18 @@
 #include "UntAction.h"
 #include "UntGame.h"
 #include "UntGameCapture.h"
+#include "UntGameCutscene.h"
+#include "UntGameDialog.h"
 #include "UntGameInput.h"
 #include "UntGameMusic.h"
+#include "UntMain.h"
 #include "fwkAudio.h"
 #include "fwkGraphics.h"
 #include "fwkInput.h"
 #include "fwkLog.h"
 #include "fwkModel.h"
 #include "fwkState.h"
+#include "platform.h"
 
 namespace {
 
@@ -248,6 +252,8 @@ void gameEnter(int32_t) {
 }
 
 void gameProcess() {
+  if (CutsceneSkipRequested()) CutsceneSkip();
+  DialogVOTrackerUpdate();
   audioStep();
   soundWaitsRelease();
   ScriptUpdate(states.room);
@@ -257,6 +263,7 @@ void gameProcess() {
 }
 
 void loadingProcess() {
+  CutsceneReset();
   for (int32_t p : {pageBackground, pageMainMenu, pageInitial, pageMainOptions, pageMainSpecial}) pageUnload(p);
   ConfigTestSoundsClose();
   pageUnload(pageCredits);
@@ -301,6 +308,23 @@ void quitConfirmProcess() {
 void quickLoadProcess() {
   // Save games are not part of this build, so there is never an autosave.
   StateChange(stateMainMenu);
+}
+
+// What a cut-scene skip needs of the shell: the game's scene captured, its
+// upright picture, the skip frame, the music and audio, the message pump.
+void cutsceneHooksInstall() {
+  cutsceneHooks hooks;
+  hooks.capture = [](imageData*& image) { ScreenCapture(image, stateGame); };
+  hooks.picture = [](imageData*& image) { return CapturePictureModel(image, "cutsceneSkipFrames"); };
+  hooks.render = [](modelHandle& picture, scriptID page) { AppRenderCutsceneSkip(picture, page); };
+  hooks.audio = audioStep;
+  hooks.pump = [] {
+    MainFormProcessMessages();
+    return !MainCloseRequested() && PlatformTerminationSignal() == 0;
+  };
+  hooks.ticks = PlatformTickCount;
+  hooks.roomScript = [] { return states.room; };
+  CutsceneHooksSet(hooks);
 }
 
 template <int32_t State>
@@ -356,6 +380,7 @@ void GameStatesRegister() {
   StateSetUpdate(stateQuitConfirm, quitConfirmProcess);
   StateSetUpdate(stateQuickLoad, quickLoadProcess);
   StateSetSaveName(stateGame, "Game");
+  cutsceneHooksInstall();
 }
 
 void GameRenderState(bool present, int32_t state) {
@@ -392,10 +417,15 @@ void AppRenderCutsceneSkip(modelHandle& picture, scriptID skipPage) {
     int32_t width = GraphicsDisplayGetWidth(display), height = GraphicsDisplayGetHeight(display);
     graphicsRect saved{};
     GraphicsViewportGet(saved);
+    const matrix4x4 projection = GraphicsMatrixTop(1), modelview = GraphicsMatrixTop(0);
     GraphicsViewportSet(0, 0, width, height);
     GraphicsSet2D(width, height);
     ModelRender(picture);
     GraphicsViewportSetRect(saved);
+    GraphicsMatrixModeSet(1);
+    GraphicsMatrixLoad(projection);
+    GraphicsMatrixModeSet(0);
+    GraphicsMatrixLoad(modelview);
   }
   ScriptRender(skipPage);
   frameEnd(true);
@@ -416,4 +446,5 @@ void GameRoomScriptSet(scriptID script) { states.room = script; }
 
 void GameStatesUnloadAll() {
   for (int32_t p = 0; p < pageCount; ++p) pageUnload(p);
+  CutsceneSkipPageUnload();
 }
