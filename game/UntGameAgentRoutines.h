@@ -7,11 +7,12 @@
 // object hooks draw an agent ("AppRenderAgents", the object's name less its
 // first five characters), test a point against it ("AppInObjectAgents", so
 // that what stands behind a foreground layer cannot be clicked) and draw an
-// inventory row ("AppRenderInventory").
+// inventory row ("AppRenderInventory"); the render procedure
+// "AppRenderDialog" draws every agent's spoken line.
 #pragma once
 
 #include "UntGameAgents.h"
 
-// Registers the agent routines and hooks; the room script source receives
+// Registers the agent routines, hooks and "AppRenderDialog"; the room script source receives
 // the agents' event 6.
 void AgentRoutinesRegister(agentRoomScriptFunc roomScript);
