@@ -58,8 +58,6 @@ int32_t codeOfFacing(int32_t facing) {
 // "AppAgentSetAnimation" kinds 4 to 7: walk directions.
 constexpr int32_t walkOfKind[4] = {4, 2, 6, 8};
 
-int32_t roundEven(double value) { return static_cast<int32_t>(std::nearbyint(value)); }
-
 void add(const agentCall& c) { AgentAdd(c.Name()); }
 void animate(const agentCall& c) { AgentAnimate(c.s, c.t, c.a->name, false, c.Text(2)); }
 void animatePersist(const agentCall& c) { AgentAnimate(c.s, c.t, c.a->name, true, c.Text(2)); }
@@ -104,7 +102,7 @@ void getPosition(const agentCall& c) {
   c.SetInt(3, at.y);
 }
 
-void getScale(const agentCall& c) { c.SetInt(2, roundEven(static_cast<double>(c.Body().GetScale()) * 100.0)); }
+void getScale(const agentCall& c) { c.SetInt(2, AgentRound(static_cast<double>(c.Body().GetScale()) * 100.0)); }
 void isAnimating(const agentCall& c) { c.SetBool(2, c.Body().GetState() == spriteStateAction); }
 void isTalking(const agentCall& c) { c.SetBool(2, c.a->IsTalking()); }
 void isWalking(const agentCall& c) { c.SetBool(2, c.a->IsWalking()); }
@@ -138,15 +136,13 @@ void setDirection(const agentCall& c) {
 }
 
 void setPosition(const agentCall& c) {
-  const spriteXY at = c.Body().GetPosition();
-  AgentMoveBy(c.index, c.Int(2) - at.x, c.Int(3) - at.y);
+  AgentMoveTo(c.index, c.Int(2), c.Int(3));
 }
 
 void setScale(const agentCall& c) {
   const int32_t percent = c.Int(2);
   c.a->scaleExplicit = percent != 0;
-  c.Body().SetScale(percent != 0 ? static_cast<float>(percent / 100.0)
-                                 : static_cast<float>(AgentScaleFromRoom(c.index)));
+  AgentScaleSet(*c.a, percent != 0 ? percent / 100.0 : AgentScaleFromRoom(c.index));
 }
 
 void inventoryAdd(const agentCall& c) { AgentInventoryAdd(c.a->name, c.Text(2), c.Text(3)); }

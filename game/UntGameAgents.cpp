@@ -21,7 +21,13 @@ struct agentWorld {
 
 agentWorld agents;
 
-int32_t roundEven(double value) { return static_cast<int32_t>(std::nearbyint(value)); }
+// Moves the body so that it stands at (x, y), held within the limits.
+void bodyPlace(agent& a, int64_t x, int64_t y) {
+  const spriteXY at = a.body->GetPosition();
+  x = std::clamp<int64_t>(x, -agentCoordinateLimit, agentCoordinateLimit);
+  y = std::clamp<int64_t>(y, -agentCoordinateLimit, agentCoordinateLimit);
+  a.body->Move(static_cast<int32_t>(x - at.x), static_cast<int32_t>(y - at.y));
+}
 
 void locationSet(const std::string& item, int32_t value) {
   StateVariableSetInteger(worldClockState, item + " location", value);
@@ -35,6 +41,11 @@ void voiceClose(agent& a) {
 }
 
 }  // namespace
+
+int32_t AgentRound(double value) {
+  if (!(value == value)) return 0;
+  return static_cast<int32_t>(std::nearbyint(std::clamp<double>(value, -agentOffsetLimit, agentOffsetLimit)));
+}
 
 // --- the list ----------------------------------------------------------------------
 
@@ -122,7 +133,7 @@ double AgentScaleFromRoom(int32_t index) {
   const roomScaleLines& s = RoomScaleLines();
   if (s.y1 == s.y2) return s.percent2 / 100.0;
   const double y = a->body->GetPosition().y;
-  return s.percent2 / 100.0 + (y - s.y2) * ((s.percent1 - s.percent2) / 100.0) / (static_cast<double>(s.y1) - s.y2);
+  return s.percent2 / 100.0 + (y - s.y2) * ((double(s.percent1) - s.percent2) / 100.0) / (double(s.y1) - s.y2);
 }
 
 uint8_t AgentGetDepth(const agent& a) {
@@ -147,7 +158,19 @@ uint32_t AgentTint(const agent& a) {
 }
 
 void AgentMoveBy(int32_t index, int32_t dx, int32_t dy) {
-  if (agent* a = AgentGet(index)) a->body->Move(dx, dy);
+  agent* a = AgentGet(index);
+  if (!a) return;
+  const spriteXY at = a->body->GetPosition();
+  bodyPlace(*a, int64_t(at.x) + dx, int64_t(at.y) + dy);
+}
+
+void AgentMoveTo(int32_t index, int64_t x, int64_t y) {
+  if (agent* a = AgentGet(index)) bodyPlace(*a, x, y);
+}
+
+void AgentScaleSet(agent& a, double scale) {
+  if (!(scale == scale)) scale = 1.0;
+  a.body->SetScale(static_cast<float>(std::clamp(scale, -agentScaleLimit, agentScaleLimit)));
 }
 
 bool AgentMoveByWrapped(int32_t index, int32_t dx, int32_t dy) {
@@ -155,18 +178,19 @@ bool AgentMoveByWrapped(int32_t index, int32_t dx, int32_t dy) {
   if (!a) return false;
   // Without a walk map (a laid-out path) nothing wraps.
   const int32_t width = RoomPathData().WalkMapWidth();
-  const int64_t x = a->body->GetPosition().x;
+  const spriteXY at = a->body->GetPosition();
+  int64_t step = dx;
   bool wrapped = false;
   if (width > 0) {
-    if (x + dx < 0) {
-      dx += width;
+    if (at.x + step < 0) {
+      step += width;
       wrapped = true;
-    } else if (x + dx >= width) {
-      dx -= width;
+    } else if (at.x + step >= width) {
+      step -= width;
       wrapped = true;
     }
   }
-  a->body->Move(dx, dy);
+  bodyPlace(*a, at.x + step, int64_t(at.y) + dy);
   return wrapped;
 }
 
@@ -189,9 +213,9 @@ bool AgentBubbleAnchorGet(int32_t index, int32_t& x, int32_t& y) {
   if (!a) return false;
   const spriteXY at = a->body->GetPosition();
   const double s = a->body->GetScale();
-  const int32_t ax = a->body->FacesLeft() ? -a->bubbleAnchorX : a->bubbleAnchorX;
-  x = at.x + roundEven(s * ax);
-  y = at.y + roundEven(s * a->bubbleAnchorY);
+  const double ax = a->body->FacesLeft() ? -double(a->bubbleAnchorX) : double(a->bubbleAnchorX);
+  x = at.x + AgentRound(s * ax);
+  y = at.y + AgentRound(s * a->bubbleAnchorY);
   return true;
 }
 
@@ -240,9 +264,9 @@ void AgentSay(scriptID script, threadID thread, const std::string& name, const s
   const spriteXY at = a->body->GetPosition();
   const double s = a->body->GetScale();
   const bool left = a->body->FacesLeft();
-  const int32_t ax = left ? -a->bubbleAnchorX : a->bubbleAnchorX;
-  b.x = at.x + roundEven(s * ax) - b.width / 2;
-  b.y = at.y + roundEven(s * a->bubbleAnchorY) - b.height - ph;
+  const double ax = left ? -double(a->bubbleAnchorX) : double(a->bubbleAnchorX);
+  b.x = at.x + AgentRound(s * ax) - b.width / 2;
+  b.y = at.y + AgentRound(s * a->bubbleAnchorY) - b.height - ph;
   // 7. The tail points back at the speaker.
   int32_t tailX = 0;
   if (!left) {
@@ -305,7 +329,7 @@ void AgentUpdate(int32_t index) {
   TSpriteBody& body = *a->body;
   body.Update(index);
   if (body.GetState() != spriteStateAction && agents.walkStep) agents.walkStep(index);
-  if (!a->scaleExplicit) body.SetScale(static_cast<float>(AgentScaleFromRoom(index)));
+  if (!a->scaleExplicit) AgentScaleSet(*a, AgentScaleFromRoom(index));
   const uint32_t now = WorldNow();
   dialog& line = a->line;
   if (line.end != 0 && line.end < now && !voicePlaying(*a)) AgentLineEnd(index);
@@ -359,7 +383,7 @@ void AgentsRoomScaleApply() {
   for (int32_t i = 0; i < AgentCount(); ++i) {
     agent& a = *agents.list[static_cast<size_t>(i)];
     a.scaleExplicit = false;
-    a.body->SetScale(static_cast<float>(AgentScaleFromRoom(i)));
+    AgentScaleSet(a, AgentScaleFromRoom(i));
     a.orderKey = 0;
   }
 }

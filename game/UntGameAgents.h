@@ -88,6 +88,16 @@ struct agent {
   bool IsTalking() const { return line.end != 0; }
 };
 
+// Agent positions are held within +-agentCoordinateLimit and rounded offsets
+// within +-agentOffsetLimit, so that sums and differences of them never
+// overflow whatever a script or a sheet asks for; scales handed to bodies
+// are held within +-agentScaleLimit.
+constexpr int32_t agentCoordinateLimit = 1 << 28;
+constexpr int32_t agentOffsetLimit = 1 << 30;
+constexpr double agentScaleLimit = 100.0;
+// Rounds to nearest, ties to even, held within +-agentOffsetLimit.
+int32_t AgentRound(double value);
+
 // --- the list ----------------------------------------------------------------------
 
 // The index of the upper-cased name, -1 for none.
@@ -127,6 +137,10 @@ float AgentDepthZ(const agent& a);
 // The colour the agent is tinted with (red in the low byte).
 uint32_t AgentTint(const agent& a);
 void AgentMoveBy(int32_t index, int32_t dx, int32_t dy);
+// Moves the body to (x, y) by the difference (no wrapping).
+void AgentMoveTo(int32_t index, int64_t x, int64_t y);
+// Hands the body a scale (held within the limit).
+void AgentScaleSet(agent& a, double scale);
 // Moves the wrap way round the walk map's width; true when the move wrapped.
 bool AgentMoveByWrapped(int32_t index, int32_t dx, int32_t dy);
 void AgentSetDialogCameraOffset(int32_t index, int32_t x, int32_t y);

@@ -1,5 +1,6 @@
 #include "UntGameWalk.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -10,20 +11,13 @@
 
 namespace {
 
-int32_t roundEven(double value) { return static_cast<int32_t>(std::nearbyint(value)); }
-
 // Truncating division of 64-bit values held to 32 bits.
 int32_t divTrunc(int64_t a, int64_t b) {
   const int64_t q = a / b;
   return static_cast<int32_t>(q < INT32_MIN ? INT32_MIN : q > INT32_MAX ? INT32_MAX : q);
 }
 
-void moveTo(int32_t index, int32_t x, int32_t y) {
-  agent* a = AgentGet(index);
-  if (!a) return;
-  const spriteXY at = a->body->GetPosition();
-  AgentMoveBy(index, x - at.x, y - at.y);
-}
+void moveTo(int32_t index, int32_t x, int32_t y) { AgentMoveTo(index, x, y); }
 
 // The last point reached: the body checked against the floor and moved onto
 // the nearest floor pixel when it stands off it, the path emptied, the body
@@ -208,13 +202,13 @@ void WalkStep(int32_t index) {
   bool reached = false;
   if (vertical) {
     if (dy == 0) dy = 1;
-    const int32_t m = roundEven(s * (int64_t(next.y) - prev.y));
+    const int32_t m = AgentRound(s * (int64_t(next.y) - prev.y));
     AgentMoveByWrapped(index, divTrunc(int64_t(m) * dx, dy), m);
     const int32_t by = body.GetPosition().y;
     reached = by == point.y || (by < point.y) != (at.y < point.y);
   } else {
     if (dx == 0) dx = 1;
-    const int32_t m = roundEven(s * (int64_t(next.x) - prev.x));
+    const int32_t m = AgentRound(s * (int64_t(next.x) - prev.x));
     const bool wrapped = AgentMoveByWrapped(index, m, divTrunc(int64_t(m) * dy, dx));
     const int32_t bx = body.GetPosition().x;
     bool side = bx < point.x;
@@ -222,8 +216,9 @@ void WalkStep(int32_t index) {
     reached = bx == point.x || side != (at.x < point.x);
   }
   if (reached) {
-    const spriteXY now2 = body.GetPosition();
-    AgentMoveByWrapped(index, point.x - now2.x, point.y - now2.y);
+    const spriteXY there = body.GetPosition();
+    AgentMoveByWrapped(index, static_cast<int32_t>(std::clamp<int64_t>(int64_t(point.x) - there.x, INT32_MIN, INT32_MAX)),
+                       static_cast<int32_t>(std::clamp<int64_t>(int64_t(point.y) - there.y, INT32_MIN, INT32_MAX)));
     ++a->nextPoint;
     if (last) {
       body.Stand(vertical || direction == 4 ? 5 : 7);

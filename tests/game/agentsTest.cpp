@@ -5,6 +5,10 @@
 #include "agentWorld.h"
 
 #include "UntGameBubbles.h"
+#include <cstdlib>
+
+#include "audioFixtures.h"
+#include "fwkAudio.h"
 #include "fwkFont.h"
 
 namespace {
@@ -399,6 +403,17 @@ TEST_F(Lines, FacingLeftMirrorsTheAnchorAndTheTail) {
   EXPECT_EQ(a.line.bubble.tailX, std::max(a.line.bubble.width / 2 - 2 * type->pieceWidth, type->pieceWidth));
 }
 
+TEST_F(Agents, RoomChangesResetColoursAndStepTimes) {
+  walker("Ed", 1, 1);
+  call("AppAgentSetColor", {S("Ed"), I(0x123456)}, 0);
+  AgentsColorReset();
+  EXPECT_FALSE(AgentGet(0)->colorExplicit);
+  EXPECT_EQ(AgentGet(0)->color, 0xFFFFFFu);
+  at(9000);
+  AgentsStepTimeReset();
+  EXPECT_EQ(AgentGet(0)->body->GetStepTime(), 9000u);
+}
+
 TEST_F(Agents, RemovingAnAgentReleasesItsThreads) {
   walker("Ed", 10, 10);
   agent& a = *AgentGet(0);
@@ -408,6 +423,233 @@ TEST_F(Agents, RemovingAnAgentReleasesItsThreads) {
   EXPECT_TRUE(ActionsDone(room(), 3));
   EXPECT_TRUE(events().empty());
   EXPECT_EQ(AgentCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace agentWorld;
+
+TEST_F(Lines, TheMouthFollowsTheLettersButNeverShowsTheLast) {
+  const int32_t index = walker("Ed", 300, 400);
+  // A head of eleven frames: the rest frame and ten mouths.
+  SheetSpec head;
+  for (int i = 0; i < 11; ++i) head.frames.push_back(SheetFramePoints("Body.tga", {{"HEAD", 16, 30}}));
+  const std::string file = sheet("Talk.txt", head);
+  call("AppAgentSetAnimation", {S("Ed"), I(10), S(file)}, 0);  // the head of facing 5
+  agent& a = *AgentGet(index);
+  a.body->SetDirection(5);
+  TSpriteBody mouths(1);  // shows what each letter's mouth is
+  mouths.AnimationStandOpen(5, sheet("Stand.txt", {"1.0", "", "", {SheetFramePoints("Body.tga", {{"sprite", 16, 60}})}}));
+  mouths.AnimationHeadOpen(5, file);
+  mouths.SetDirection(5);
+  auto mouthOf = [&](char letter) {
+    mouths.LipSync(letter);
+    return mouths.TalkAnimation()->CurrentIndex();
+  };
+  AgentSay(room(), 1, "Ed", "", "text", "mbofu", 0, false, 0, true);  // 5 letters: 1100 ms
+  struct Step {
+    uint32_t t;
+    char letter;  // 0: the mouth stays as it was
+  } steps[] = {{1000, 'M'}, {1274, 'M'}, {1275, 'B'}, {1550, 'O'}, {1825, 'F'}, {2099, 'F'}, {2100, 0}};
+  for (const Step& s : steps) {
+    at(s.t);
+    const int32_t before = a.body->TalkAnimation()->CurrentIndex();
+    AgentUpdate(index);
+    EXPECT_EQ(a.body->TalkAnimation()->CurrentIndex(), s.letter ? mouthOf(s.letter) : before) << s.t;
+  }
+  at(2101);
+  AgentUpdate(index);
+  EXPECT_FALSE(a.IsTalking());
+}
+
+// Voices on OpenAL Soft's loopback device: a line lasts as long as its voice,
+// also past its end time while the voice still plays.
+class Voices : public Lines {
+ protected:
+  void SetUp() override {
+    world.folder.write("alsoft.conf", "[general]\ndrivers=pallwick-none\n");
+    ::setenv("ALSOFT_CONF", (world.folder.root() + "/alsoft.conf").c_str(), 1);
+    AudioTestSetLoopback(22050);
+    AudioInit();
+    if (world.log().find("Error:") != std::string::npos) GTEST_SKIP() << "no loopback device";
+    Lines::SetUp();
+    wavSpec spec;
+    spec.data = SampleBytes(std::vector<int16_t>(66150, 3000));  // 3000 ms
+    world.folder.write("game/Bin/Voices/Ed.wav", WavBuild(spec));
+  }
+  void TearDown() override {
+    if (room()) Lines::TearDown();
+    AudioFinal();
+    AudioTestSetLoopback(0);
+  }
+};
+
+TEST_F(Voices, ALineLastsAsLongAsItsVoice) {
+  walker("Ed", 300, 400);
+  AgentSay(room(), 1, "Ed", "Bin\\Voices\\Ed.wav", "abcdefghij", "", 0, false, 0, true);
+  agent& a = *AgentGet(0);
+  EXPECT_GT(a.line.voice, 0);
+  EXPECT_EQ(a.line.end, 4000u);  // the voice's 3000 ms, not the text's 1600
+  at(4001);
+  AgentsUpdateAll();
+  EXPECT_TRUE(a.IsTalking());  // the voice has not been heard out yet
+  std::vector<int16_t> block(1024);
+  for (int i = 0; i < 70; ++i) {
+    AudioTestRender(block.data(), 1024);
+    AudioUpdate();
+  }
+  AgentsUpdateAll();
+  EXPECT_FALSE(a.IsTalking());
+  EXPECT_EQ(a.line.voice, 0);
+  EXPECT_TRUE(ActionsDone(room(), 1));
+}
+
+// Subtitles give way only to a voice that can be heard.
+TEST_F(Voices, BubblesHideOnlyBehindAHeardVoice) {
+  walker("Ed", 300, 400);
+  call("AppAgentAudioFilterLowPass", {S("Ed"), I(50), I(25)}, 0);
+  EXPECT_EQ(AgentGet(0)->filterGain, 0.5);
+  EXPECT_EQ(AgentGet(0)->filterGainHF, 0.25);
+  struct Case {
+    bool show, voice;
+    double volume;
+    bool drawn;
+  } cases[] = {
+      {true, true, 1.0, true},
+      {false, false, 1.0, true},
+      {false, true, 1.0, false},
+      {false, true, 0.0, true},  // no voice is opened at volume 0
+  };
+  static bool show = true;
+  WorldShowBubblesSourceSet([] { return show; });
+  for (const Case& c : cases) {
+    show = c.show;
+    AudioVolumeSetVoice(c.volume);
+    AgentSay(room(), 1, "Ed", c.voice ? "Bin\\Voices\\Ed.wav" : "", "Hello", "", 0, false, 0, true);
+    world.gl.draws.clear();
+    AgentsRenderDialogs();
+    EXPECT_EQ(!world.gl.draws.empty(), c.drawn) << c.show << c.voice << c.volume;
+  }
+  AgentLineEnd(0);
+  world.gl.draws.clear();
+  AgentsRenderDialogs();
+  EXPECT_TRUE(world.gl.draws.empty());  // not talking
+  WorldShowBubblesSourceSet(nullptr);
+  AudioVolumeSetVoice(1.0);
+  call("AppAgentAudioFilterNone", {S("Ed")}, 0);
+  EXPECT_FALSE(AgentGet(0)->voiceFilterOn);
+  EXPECT_EQ(AgentGet(0)->filterGain, 1.0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace agentWorld;
+
+class Hooks : public World {
+ protected:
+  scriptAppObjRenderProcedure render(const char* name) {
+    return ScriptAppObjRoutineRenderGet(ScriptAppObjRoutineRenderFind(name));
+  }
+};
+
+TEST_F(Hooks, AgentsAreDrawnWithTheirTintAndAlpha) {
+  walker("Ed", 100, 100);
+  AgentsUpdateAll();
+  call("AppAgentSetColor", {S("Ed"), I(0x204080)}, 0);
+  call("AppAgentSetAlpha", {S("Ed"), I(128)}, 0);
+  scriptAppObjRenderProcedure draw = render("AppRenderAgents");
+  ASSERT_NE(draw, nullptr);
+  world.gl.calls.clear();
+  world.gl.draws.clear();
+  draw("AGENTed");
+  ASSERT_FALSE(world.gl.draws.empty());
+  const std::vector<float> expected = {0x80 / 255.0f, 0x40 / 255.0f, 0x20 / 255.0f, 128 / 255.0f};
+  ASSERT_EQ(world.gl.draws.back().color.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(world.gl.draws.back().color[i], expected[i], 1e-6) << i;
+  // The frame goes to the agent's depth: -5 for 255, else minus the depth.
+  for (const auto& [depth, z] : {std::pair{0, -5.0}, std::pair{3, -251.0}, std::pair{7, -5.0}, std::pair{108, -100.0}}) {
+    call("AppAgentSetDepth", {S("Ed"), I(depth)}, 0);
+    draw("AGENTED");
+    double fx = 0, fy = 0, fz = 0;
+    AgentGet(0)->body->CurrentFrame()->GetPosition(fx, fy, fz);
+    EXPECT_EQ(fz, z) << depth;
+  }
+  // A missing agent draws nothing.
+  world.gl.draws.clear();
+  draw("AGENTNOBODY");
+  draw("AGE");
+  EXPECT_TRUE(world.gl.draws.empty());
+}
+
+TEST_F(Hooks, ClicksMissWhatStandsBehindAForegroundLayer) {
+  walker("Ed", 100, 100);  // a 32 x 64 frame anchored at (16, 60): x 84 to 116, y 40 to 104
+  AgentsUpdateAll();
+  scriptAppObjInObjectFunction inObject =
+      ScriptAppObjRoutineInObjectGet(ScriptAppObjRoutineInObjectFind("AppInObjectAgents"));
+  ASSERT_NE(inObject, nullptr);
+  matData layers;
+  layers.width = 200;
+  layers.height = 200;
+  layers.entries = {{"Open", 255}, {"Crate", 50}};
+  layers.pixels.assign(40000, 0);
+  for (int32_t y = 90; y < 200; ++y)
+    for (int32_t x = 0; x < 200; ++x) layers.pixels[static_cast<size_t>(y * 200 + x)] = 1;
+  struct Case {
+    const char* what;
+    int32_t x, y, depth;  // depth 0: none set
+    bool layersLoaded, hit;
+  } cases[] = {
+      {"no layers", 100, 95, 0, false, true},
+      {"off the body", 150, 60, 0, false, false},
+      {"open part, depth 255", 100, 60, 0, true, false},  // 255 is not below 255
+      {"open part, explicit depth", 100, 60, 100, true, true},
+      {"behind the crate", 100, 95, 100, true, false},
+      {"in front of the crate", 100, 95, 40, true, true},
+      {"outside the layer map", 100, 60, 0, false, true},
+  };
+  for (const Case& c : cases) {
+    RoomDepthLayersMap() = c.layersLoaded ? layers : matData{};
+    call("AppAgentSetDepth", {S("Ed"), I(c.depth)}, 0);
+    EXPECT_EQ(inObject("AGENTED", c.x, c.y), c.hit) << c.what;
+  }
+  EXPECT_FALSE(inObject("AGENTNOBODY", 100, 60));
+}
+
+TEST_F(Hooks, TheInventoryRowIsLaidOutFromTheLeft) {
+  walker("Ed", 100, 100);
+  walker("Mara", 100, 100);
+  WritePicture(world.folder, "Bin/Items/Item.tga", 8, 8, bodyPixel);
+  for (const char* item : {"Key", "Map", "Coin"}) AgentInventoryAdd("Ed", item, "Bin\\Items\\Item.tga");
+  AgentInventoryAdd("Mara", "Hat", "Bin\\Items\\Item.tga");
+  AgentInventorySetHighlight("Ed", "Bin\\Items\\Item.tga");
+  AgentInventorySelect("Ed", 1);
+  StateVariableSetString(worldClockState, "player character", "Ed");
+  scriptAppObjRenderProcedure draw = render("AppRenderInventory");
+  ASSERT_NE(draw, nullptr);
+  draw("INVENTORY");  // shorter than 13: the player character's
+  agent& ed = *AgentGet(0);
+  for (size_t i = 0; i < ed.inventory.size(); ++i) {
+    double x = 0, y = 0, z = 0;
+    ModelGetPosition(ed.inventory[i].model, x, y, z);
+    EXPECT_EQ(x, 51 + 110 * static_cast<double>(i));
+    EXPECT_EQ(y, 640);
+    EXPECT_EQ(z, -5);
+  }
+  double hx = 0, hy = 0, hz = 0;
+  ModelGetPosition(ed.highlight, hx, hy, hz);
+  EXPECT_EQ(hx, 161);
+  agent& mara = *AgentGet(1);
+  double mx = -1, my = 0, mz = 0;
+  ModelGetPosition(mara.inventory[0].model, mx, my, mz);
+  EXPECT_NE(my, 640);  // not drawn yet
+  draw("INVENTORYROWMARA");  // the name after twelve characters
+  ModelGetPosition(mara.inventory[0].model, mx, my, mz);
+  EXPECT_EQ(mx, 51);
+  EXPECT_EQ(my, 640);
 }
 
 }  // namespace
