@@ -6,8 +6,10 @@
 #include "UntGameCapture.h"
 #include "UntGameCutscene.h"
 #include "UntGameDialog.h"
+#include "UntGameAgents.h"
 #include "UntGameFog.h"
 #include "UntGameLayers.h"
+#include "UntGameRoom.h"
 #include "UntGameMusic.h"
 #include "UntGameRoutines.h"
 #include "UntGameStates.h"
@@ -91,6 +93,11 @@ bool platformDesktopMode(int32_t monitor, displayMode& mode) {
 // start, page script ids).
 void gameListsReset() {
   GameStatesUnloadAll();
+  RoomLayersFree();
+  WorldLayersReset();
+  RoomPathPumpSet(MainFormProcessMessages);
+  AgentsClear();
+  RoomCostumeFlagSet(true);
   DialogOptionsClear();
   DialogVOTrackerSet(std::make_unique<TDialogVOTracker>());
   CutsceneEnd();
@@ -132,9 +139,12 @@ void gpuResourcesRebuild() { ModelAssetsRecompile(); }
 // GameCleanup steps 2 to 4: game state, grid search, battle board, save
 // thumbnails, page scripts, path tree, achievement popup, voice-over tracker.
 void gameObjectsFree() {
+  AgentsClear();
+  RoomLayersFree();
   GameStatesUnloadAll();
   DialogOptionsClear();
   DialogVOTrackerSet(nullptr);
+  WorldLayersReset();
   BubbleTypesClear();
   FogOfWarClear();
   DressingFree();

@@ -6,6 +6,7 @@
 #include "UntGameAgents.h"
 #include "UntGameDialog.h"
 #include "UntGameLayers.h"
+#include "UntGameRoom.h"
 #include "UntGameWalk.h"
 #include "fwkAudio.h"
 #include "fwkLog.h"
@@ -31,8 +32,6 @@ struct CutsceneData {
 CutsceneData cutscene;
 
 uint32_t ticksNow() { return cutscene.hooks.ticks ? cutscene.hooks.ticks() : PlatformTickCount(); }
-
-scriptID RoomScript() { return cutscene.hooks.roomScript ? cutscene.hooks.roomScript() : 0; }
 
 bool pumpMessages() { return cutscene.hooks.pump ? cutscene.hooks.pump() : true; }
 
@@ -83,7 +82,8 @@ bool skipTurn(SkipRun& run, uint32_t deadline) {
   scriptID room = RoomScript();
   ScriptUpdate(room);
   ScriptEventSend(room, 3, "AppScriptProcess");
-  if (cutscene.hooks.roomLoad && cutscene.hooks.roomLoad()) {
+  if (!RoomPending().empty()) {
+    RoomPendingLoad();
     // The threads that played the cut-scene went with their room.
     CutsceneEnd();
   }
@@ -184,7 +184,7 @@ void CutsceneSkip() {
 
   while (cutscene.active) {
     if (StateGetPending() == fatalState || StateGetCurrent() == fatalState) break;
-    if (RoomScript() == 0) break;
+    if (RoomScript() <= 0) break;
     if (!skipTurn(run, deadline)) break;
   }
 

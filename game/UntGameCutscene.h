@@ -47,11 +47,6 @@ struct cutsceneHooks {
   std::function<bool()> pump;
   // The system tick count in ms.
   std::function<uint32_t()> ticks;
-  // The room script (0 when none is loaded).
-  std::function<scriptID()> roomScript;
-  // Loads the pending room, if any, and clears the request; true when a
-  // load was pending.
-  std::function<bool()> roomLoad;
 };
 
 // Installs the hooks; empty ones do nothing (ticks: the platform's count).

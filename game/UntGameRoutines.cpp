@@ -12,6 +12,7 @@
 #include "UntGameDialog.h"
 #include "UntGameFog.h"
 #include "UntGameLayers.h"
+#include "UntGameRoom.h"
 #include "UntGameMusic.h"
 #include "UntGameStates.h"
 #include "UntMain.h"
@@ -129,9 +130,12 @@ int32_t appNewGame(scriptID, threadID) {
 
 bool GameStateInit() {
   // The game state of this build: the variables and clock of state 3, the
-  // music, the background frames, the bubble types, the fog layers, the
-  // battle board and the room's globals.
+  // agents, the room's depth mesh, the music, the background frames, the
+  // bubble types, the fog layers, the battle board and the room's globals.
   StateVariablesClear(stateGame);
+  RoomLayersFree();
+  RoomPendingSet("");  // a room the game left asked for is not the new game's
+  AgentsClear();
   StateSetTime(stateGame, 0);
   MusicClear();
   BackgroundFramesFree();
@@ -150,6 +154,7 @@ bool GameStateInit() {
     return false;
   }
   ScriptUnload(start);
+  RoomCostumeFlagSet(true);
   return true;
 }
 
@@ -198,6 +203,7 @@ void GameRoutinesRegister() {
   CutsceneRoutinesRegister();
   AgentRoutinesRegister(GameRoomScript);
   WalkRoutinesRegister();
+  RoomRoutinesRegister();
   FogRoutinesRegister();
   BFSRoutinesRegister();
   DressingRoutinesRegister(GameRoomScript);

@@ -14,6 +14,7 @@
 #include "fwkAudio.h"
 #include "fwkFont.h"
 #include "fwkLog.h"
+#include "UntGameRoom.h"
 
 namespace {
 
@@ -197,7 +198,6 @@ class Cutscene : public World {
       return pumpsLeft-- != 0;
     };
     hooks.ticks = [this] { return ticks += tickStep; };
-    hooks.roomScript = [] { return room(); };
     CutsceneHooksSet(hooks);
   }
   void TearDown() override {
@@ -220,6 +220,7 @@ class Cutscene : public World {
     world.folder.write("game/cut.vmc", bytes);
     room() = ScriptLoad("cut.vmc");
     ASSERT_NE(room(), 0);
+    RoomScriptSet(room());
   }
   void skipPage() {
     std::string bytes, error;
@@ -352,33 +353,26 @@ TEST_F(Cutscene, TheOverlayShowsAfter1500msOfTicks) {
 }
 
 TEST_F(Cutscene, EveryEarlyWayOutEndsTheLoopAndRestores) {
+  // A room that loads, and a script the skipped one turns into nothing.
+  std::string bytes, error;
+  ASSERT_TRUE(VmcAssemble("code\nmain:\n  ret\n", bytes, error)) << error;
+  world.folder.write("game/Bin/Rooms/Next/Scripts/Next.vmc", bytes);
+  RoomCostumeFlagSet(false);
   struct Case {
     const char* what;
     bool page;
     int32_t pumpsLeft;
-    std::function<bool()> roomLoad;
-    bool ends;  // the cut-scene is over afterwards
+    const char* pendingRoom;  // asked for before the skip ("" none)
+    bool unloadRoom;          // the room script goes in the first turn
+    bool ends;                // the cut-scene is over afterwards
     const char* line;
   } cases[] = {
-      {"no skip page", false, -1, nullptr, false, "CutsceneSkip - Unable to load cutscene skip script."},
-      {"the pump asks to stop", true, 3, nullptr, false, nullptr},
-      {"a room load that fails", true, -1,
-       [] {
-         // As a failed load does: the fatal state asked for, no room script.
-         ScriptUnload(room());
-         room() = 0;
-         StateChange(2);
-         return true;
-       },
-       true, nullptr},
-      {"the room script goes", true, -1,
-       [] {
-         ScriptUnload(room());
-         room() = 0;
-         return false;
-       },
-       false, nullptr},
-      {"a room load that works", true, -1, [] { return true; }, true, nullptr},
+      {"no skip page", false, -1, "", false, false, "CutsceneSkip - Unable to load cutscene skip script."},
+      {"the pump asks to stop", true, 3, "", false, false, nullptr},
+      {"a room load that fails", true, -1, "Nowhere", false, true,
+       "RoomLoad - Unable to load script \"Bin\\Rooms\\Nowhere\\Scripts\\Nowhere.vmc\"."},
+      {"the room script goes", true, -1, "", true, false, nullptr},
+      {"a room load that works", true, -1, "Next", false, true, nullptr},
   };
   for (const Case& c : cases) {
     CutsceneSkipPageUnload();
@@ -392,13 +386,21 @@ TEST_F(Cutscene, EveryEarlyWayOutEndsTheLoopAndRestores) {
     ticksLeft = 1000000;  // never ends by itself
     pumps = 0;
     pumpsLeft = c.pumpsLeft;
-    hooks.roomLoad = c.roomLoad;
-    CutsceneHooksSet(hooks);
+    if (c.unloadRoom) {
+      hooks.audio = [] {
+        ScriptUnload(room());
+        room() = 0;
+        RoomScriptSet(-1);
+      };
+      CutsceneHooksSet(hooks);
+    }
+    RoomPendingSet(c.pendingRoom);
     skip();
     EXPECT_FALSE(CutsceneSkipping()) << c.what;
     EXPECT_FALSE(CutsceneSkipRequested()) << c.what;
     EXPECT_FLOAT_EQ(AudioVolumeGetSound(), 0.8f) << c.what;
     EXPECT_FLOAT_EQ(AudioVolumeGetVoice(), 0.6f) << c.what;
+    EXPECT_EQ(RoomPending(), "") << c.what;
     if (c.line) {
       EXPECT_TRUE(logHas(c.line)) << c.what;
       EXPECT_EQ(StateGetCurrent(), 2) << c.what;
@@ -409,13 +411,9 @@ TEST_F(Cutscene, EveryEarlyWayOutEndsTheLoopAndRestores) {
     if (c.ends) {
       EXPECT_FALSE(CutsceneActive()) << c.what;
     }
-    if (!room()) {
-      std::string bytes, error;
-      ASSERT_TRUE(VmcAssemble(kLongRoom, bytes, error));
-      world.folder.write("game/cut.vmc", bytes);
-      room() = ScriptLoad("cut.vmc");
-    }
     CutsceneEnd();
+    hooks.audio = nullptr;
+    CutsceneHooksSet(hooks);
   }
 }
 
