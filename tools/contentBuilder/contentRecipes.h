@@ -18,6 +18,10 @@
 //                                gem, book
 //   tab W H look icon            a journal tab carrying an icon
 //   shade W H alpha              a flat black veil of the given alpha
+//   bubble W H piece             a speech-bubble piece: topleft, top, topright,
+//                                left, center, right, bottomleft, bottom,
+//                                bottomright, tailleft, tailleftup, tailright,
+//                                tailrightup
 // Every look of one control has the same outline, so one hit map serves all.
 //
 // Sound recipes: tone HZ MS, chime HZ HZ MS, hum HZ MS, voice MS,
