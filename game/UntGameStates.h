@@ -57,8 +57,8 @@ int32_t GameStateBeforePause();
 int32_t GameStateBeforeQuit();
 // The page script of a state's own page (0 when not loaded).
 scriptID GameStatePage(int32_t state);
-// The script that receives the game's keys and clicks in the game state.
+// The room script (0 when none): it receives the game's keys and clicks in
+// the game state, event 10 of walks and event 6 of the agents.
 scriptID GameRoomScript();
-void GameRoomScriptSet(scriptID script);
 // Unloads every page (the shell's cleanup).
 void GameStatesUnloadAll();

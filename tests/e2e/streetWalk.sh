@@ -22,7 +22,8 @@ e2e_wait_log "mainmenu: -4 NEWGAME" 10
 e2e_wait_log "gameStart: loaded" 10
 e2e_wait_log "costume: loaded" 10
 e2e_wait_log "street: loaded" 20
-e2e_wait_log "street: 1 APPSCRIPTENTER" 10
+# Event 1 twice: the room's load, then the entry into the in-game state.
+e2e_wait_log "street: 1 APPSCRIPTENTER" 10 2
 e2e_log_has "RoomLoad -" && e2e_fail "the room load logged an error"
 # The opening cut-scene, skipped.
 e2e_wait_log "street: opening" 10
@@ -53,7 +54,7 @@ echo "resident memory in the street: $(sed -nE 's/^VmRSS:[[:space:]]*([0-9]+) kB
 e2e_key Escape
 e2e_wait_log "journal: 1 APPSCRIPTENTER" 10
 e2e_key Escape
-e2e_wait_log "street: 1 APPSCRIPTENTER" 10 2
+e2e_wait_log "street: 1 APPSCRIPTENTER" 10 3
 
 # The left edge leads to the alley, where the witness stands.
 e2e_click 20 620

@@ -12,6 +12,8 @@
 #include <time.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -211,6 +213,7 @@ class GameRoom : public ::testing::Test {
     MainEventsAttach();
     designModeOffered();
     writeContent();
+    if (IsSkipped()) return;
     ASSERT_EQ(GameInitDisplay(), "");
     ASSERT_TRUE(GameInit());
     ASSERT_EQ(StateGetCurrent(), stateMainMenu);
@@ -253,7 +256,7 @@ class GameRoom : public ::testing::Test {
     ASSERT_TRUE(VmcAssemble(source, bytes, error)) << path << ": " << error;
     folder_->write(path, bytes);
   }
-  void writeContent() {
+  virtual void writeContent() {
     for (const char* page : {"Bin/Interface/Main/Scripts/background.vmc", "Bin/Interface/Main/Scripts/mainmenu.vmc"})
       writeAssembled(std::string("game/") + page, trivialPage());
     writeAssembled("game/Bin/CostumeStart.vmc", trivialPage());
@@ -298,6 +301,40 @@ class GameRoom : public ::testing::Test {
     clock_ += step;
     if (StateGetCurrent() == stateGame) StateSetTime(stateGame, clock_);
     ASSERT_TRUE(GameFrame());
+  }
+
+  // The cost of a frame in the room, on the game's thread: the whole frame,
+  // the in-game pass's own work without its drawing (the same steps the pass
+  // runs), and the drawing alone (the GL calls included; Mesa rasterises on
+  // its own threads).
+  void FrameCost(const char* where) {
+    const int32_t measured = 100;
+    double frameMs = 0, ownWorkMs = 0, renderMs = 0;
+    for (int32_t i = 0; i < measured; ++i) {
+      double t0 = threadCpuMs();
+      frame(10);
+      double t1 = threadCpuMs();
+      clock_ += 10;
+      StateSetTime(stateGame, clock_);
+      RoomPendingLoad();
+      AgentsUpdateAll();
+      AgentsUpdateOrder();
+      MusicResume();
+      AudioUpdate();
+      ActionSoundsPump();
+      MusicUpdate();
+      ScriptUpdate(GameRoomScript());
+      ScriptEventSend(GameRoomScript(), 3, "AppScriptProcess");
+      double t2 = threadCpuMs();
+      GameRenderState(false, stateGame);
+      double t3 = threadCpuMs();
+      frameMs += t1 - t0;
+      ownWorkMs += t2 - t1;
+      renderMs += t3 - t2;
+    }
+    std::printf("frame in %s: %.3f ms/frame on the game's thread; the pass's own work %.3f ms, its drawing "
+                "%.3f ms; resident %ld MB\n",
+                where, frameMs / measured, ownWorkMs / measured, renderMs / measured, residentKb() / 1024);
   }
 
   std::unique_ptr<TestFolder> folder_;
@@ -369,37 +406,35 @@ TEST_F(GameRoom, TheAgentWalksRoundTheObstacleAndHidesBehindTheLayer) {
   EXPECT_EQ(nearLayer, chest) << std::hex << nearLayer;
   EXPECT_GT((chest >> 16) & 0xFF, 0xC0u) << std::hex << chest;  // the body's red
 
-  // The cost of a frame in the room with its two agents, on the game's
-  // thread: the whole frame, the in-game pass's own work without its
-  // drawing (the same steps the pass runs), and the drawing alone (the GL
-  // calls included; Mesa rasterises on its own threads).
-  const int32_t measured = 100;
-  double frameMs = 0, ownWorkMs = 0, renderMs = 0;
-  for (int32_t i = 0; i < measured; ++i) {
-    double t0 = threadCpuMs();
-    frame(10);
-    double t1 = threadCpuMs();
-    clock_ += 10;
-    StateSetTime(stateGame, clock_);
-    RoomPendingLoad();
-    AgentsUpdateAll();
-    AgentsUpdateOrder();
-    MusicResume();
-    AudioUpdate();
-    ActionSoundsPump();
-    MusicUpdate();
-    ScriptUpdate(GameRoomScript());
-    ScriptEventSend(GameRoomScript(), 3, "AppScriptProcess");
-    double t2 = threadCpuMs();
-    GameRenderState(false, stateGame);
-    double t3 = threadCpuMs();
-    frameMs += t1 - t0;
-    ownWorkMs += t2 - t1;
-    renderMs += t3 - t2;
+  FrameCost("the test room with two agents");
+}
+
+// The demo's street, from the content the build made: it loads without an
+// error line, places the detective, and its frame costs what FrameCost says.
+class DemoStreet : public GameRoom {
+ protected:
+  void writeContent() override {
+    const char* build = std::getenv("PALLWICK_BUILD_DIR");
+    const std::filesystem::path bin = std::filesystem::path(build ? build : "") / "game-root" / "Bin";
+    if (!build || !std::filesystem::is_directory(bin / "Rooms" / "Street")) GTEST_SKIP() << "no demo content built";
+    std::filesystem::create_directory_symlink(bin, folder_->game() + "Bin");
   }
-  std::printf("room frame with two agents: %.3f ms/frame on the game's thread; the pass's own work %.3f ms, "
-              "its drawing %.3f ms; resident %ld MB\n",
-              frameMs / measured, ownWorkMs / measured, renderMs / measured, residentKb() / 1024);
+};
+
+TEST_F(DemoStreet, LoadsAndReportsItsFrameCost) {
+  StateVariableSetString(stateGame, "Script Room File", "Street");
+  StateVariableSetString(stateGame, "street entry", "start");
+  StateChange(stateLoading);
+  frame(0);
+  ASSERT_EQ(StateGetCurrent(), stateGame) << log();
+  const agent* detective = AgentByName("Detective");
+  ASSERT_NE(detective, nullptr);
+  EXPECT_EQ(detective->body->GetPosition().x, 300);
+  EXPECT_EQ(detective->body->GetPosition().y, 640);
+  EXPECT_NE(RoomDepthMesh(), 0);
+  EXPECT_EQ(RoomPathData().RoomCount(), 1);
+  FrameCost("the street");
+  EXPECT_EQ(log().find("Error: "), std::string::npos) << log();
 }
 
 // A room that cannot be loaded is fatal; a room name from the saved game that
