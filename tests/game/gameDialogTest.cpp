@@ -11,6 +11,7 @@
 #include "UntGameBubbles.h"
 #include "UntGameDialog.h"
 #include "UntGameLayers.h"
+#include "agentWorld.h"
 #include "audioFixtures.h"
 #include "fwkAudio.h"
 #include "fwkFont.h"
@@ -517,6 +518,76 @@ TEST_F(DialogVoice, AFinishedVoiceIsClosedAndClearEmptiesTheTracker) {
   EXPECT_EQ(AudioGetStatus(first), audioStatusOther);
   DialogVOTracker()->Clear();
   EXPECT_EQ(names(), (Names{"", "", ""}));
+}
+
+}  // namespace
+
+// --- the routines that reach the agents ------------------------------------------
+
+namespace {
+
+class DialogAgents : public agentWorld::World {
+ protected:
+  void SetUp() override {
+    World::SetUp();
+    DialogRoutinesRegister();
+    std::vector<uint8_t> widths(95, 6);
+    world.folder.write("game/Bin/Common/Fonts/Interface Medium.fot", FotBuild("D", 32, 126, 14, {FotImage{widths}}));
+    font = FontOpen(1, "Bin\\Common\\Fonts\\Interface Medium.fot");
+    WorldInterfaceFontSet(font);
+    for (const char* piece : {"Top Left", "Top", "Top Right", "Left", "Center", "Right", "Bottom Left", "Bottom",
+                              "Bottom Right", "Tail Point Left", "Tail Point Left Top", "Tail Point Right",
+                              "Tail Point Right Top"})
+      WritePicture(world.folder, std::string("Bin/Bubbles/Option ") + piece + ".tga", 16, 16, white);
+    ASSERT_TRUE(BubbleOpen(0, "Bin\\Bubbles\\Option"));
+  }
+  void TearDown() override {
+    DialogOptionsClear();
+    BubbleTypesClear();
+    WorldInterfaceFontSet(0);
+    World::TearDown();
+  }
+  int32_t font = 0;
+};
+
+TEST_F(DialogAgents, OffsetsAdvanceAndTheSpeakerOfTheOptions) {
+  walker("Ed", 300, 400);
+  // The default offset and every agent's.
+  call("AppDialogSetOffset", {I(12), I(-7)}, 0);
+  EXPECT_EQ(AgentGet(0)->bubbleScreenX, 12);
+  EXPECT_EQ(AgentGet(0)->bubbleScreenY, -7);
+  walker("Bo", 500, 400);
+  EXPECT_EQ(AgentGet(1)->bubbleScreenX, 12);
+  // "AppDialogAdvance" ends a line at the next update.
+  AgentSay(agentWorld::room(), 3, "Ed", "", "A long line to say", "", 0, true, 0, true);
+  ASSERT_TRUE(AgentGet(0)->IsTalking());
+  at(1200);
+  call("AppDialogAdvance", {}, 0);
+  EXPECT_EQ(AgentGet(0)->line.end, 1200u);
+  at(1201);
+  AgentsUpdateAll();
+  EXPECT_FALSE(AgentGet(0)->IsTalking());
+  EXPECT_TRUE(ActionsDone(agentWorld::room(), 3));
+  // The options hang round the named agent; an unknown speaker lays out nothing.
+  call("AppDialogOptionBegin", {S("nobody"), I(0)}, 0);
+  call("AppDialogOptionAdd", {I(1), S("yes"), S("")}, 0);
+  call("AppDialogOptionEnd", {}, 0);
+  EXPECT_TRUE(DialogOptions().bubbles[0].lines.empty());
+  call("AppDialogOptionBegin", {S("ed"), I(0)}, 0);
+  call("AppDialogOptionAdd", {I(1), S("yes"), S("")}, 0);
+  call("AppDialogOptionEnd", {}, 0);
+  dialogSpeaker ed;
+  ASSERT_TRUE(DialogSpeakerGet("ED", ed));
+  EXPECT_EQ(ed.x, 300);
+  EXPECT_EQ(ed.screenX, 12);
+  ASSERT_FALSE(DialogOptions().bubbles[0].lines.empty());
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  ASSERT_TRUE(DialogOptionScreenRect(ed, 0, left, top, right, bottom));
+  const int32_t in = ScriptAppObjRoutineInObjectFind("AppInDialogOptions");
+  ASSERT_GE(in, 0);
+  EXPECT_TRUE(ScriptAppObjRoutineInObjectGet(in)("OPTIONS", left + 1, top + 1));
+  EXPECT_EQ(DialogOptions().hovered, 0);
+  EXPECT_EQ(slotsText(call("AppDialogOptionGetId", {}, 1)), "1");
 }
 
 }  // namespace
