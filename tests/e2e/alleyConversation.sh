@@ -4,7 +4,8 @@
 # dialog options (screenshot kept; the bubbles are found in its pixels).
 # Each reply is chosen in turn: the second and the first lead back to the
 # options, the first also names a suspect and unlocks an achievement (its
-# popup seen in a screenshot), the third ends the conversation.
+# popup seen in a screenshot), the third ends the conversation. The journal's
+# suspects page then lists the suspect.
 set -euo pipefail
 source "$(dirname "$0")/common.bash"
 source "$(dirname "$0")/game.bash"
@@ -74,6 +75,14 @@ e2e_shot alley-achievement
 choose 3
 e2e_wait_log "alley: conversation over" 5
 e2e_log_has "TDialogVOTracker.Update - " && e2e_fail "a voice-over could not be opened"
+
+# The suspect named by the witness is on the journal's suspects page.
+e2e_key Escape
+e2e_wait_log "journal: 1 APPSCRIPTENTER" 10
+e2e_click 1194 306
+e2e_wait_log "suspects: 1 APPSCRIPTENTER" 10
+e2e_wait_log "suspects: the man in the grey coat is listed" 5
+e2e_shot suspects
 
 e2e_close_window
 e2e_wait_log "quit: 1 FROM GAME" 10
