@@ -4,6 +4,8 @@
 #include "UntDressing.h"
 #include "UntGameBubbles.h"
 #include "UntGameCapture.h"
+#include "UntGameCutscene.h"
+#include "UntGameDialog.h"
 #include "UntGameAgents.h"
 #include "UntGameFog.h"
 #include "UntGameLayers.h"
@@ -97,6 +99,10 @@ void gameListsReset() {
   RoomPathPumpSet(MainFormProcessMessages);
   AgentsClear();
   RoomCostumeFlagSet(true);
+  DialogOptionsClear();
+  DialogVOTrackerSet(std::make_unique<TDialogVOTracker>());
+  CutsceneEnd();
+  CutsceneReset();
   MusicClear();
   AchievementsFree();
   BackgroundFramesFree();
@@ -139,6 +145,8 @@ void gameObjectsFree() {
   AgentsClear();
   RoomLayersFree();
   GameStatesUnloadAll();
+  DialogOptionsClear();
+  DialogVOTrackerSet(nullptr);
   WorldLayersReset();
   BubbleTypesClear();
   FogOfWarClear();

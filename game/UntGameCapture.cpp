@@ -218,6 +218,17 @@ void BackgroundFramesFree() {
   frames = BackgroundFrames{};
 }
 
+modelHandle CapturePictureModel(imageData*& image, const std::string& name) {
+  if (!image) return 0;
+  CaptureFlipRows(image);
+  CaptureSwapRedBlue(image);
+  displayId display = GamePrimaryDisplay();
+  CaptureCropCentre(image, GraphicsDisplayGetWidth(display), GraphicsDisplayGetHeight(display));
+  image->name = name;
+  image->sourceBits = 24;
+  return ModelNewFromImage(display, image, backgroundFramesRebuild, true);
+}
+
 void GameCaptureRoutinesRegister() {
   ScriptAppRoutineRegister("AppScreenShot", appScreenShot);
   ScriptAppRoutineRegister("AppScreenShotSave", appScreenShotSave);

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "fwkImage.h"
+#include "fwkModel.h"
 
 // Draws the state (0: the current one) without presenting it and reads the
 // viewport into a fresh image (any previous image is freed).
@@ -37,6 +38,11 @@ void BackgroundFramesRender();
 void BackgroundFramesFree();
 // The dark blue-grey of a pixel of the background frames.
 uint32_t BackgroundFramesTint(uint32_t pixel);
+
+// The full-size picture of a capture: turned upright, red and blue swapped,
+// cut to the game display's size about its centre, named and made a model
+// (0 for no image); a change of context rebuilds its texture black.
+modelHandle CapturePictureModel(imageData*& image, const std::string& name);
 
 // Registers "AppScreenShot" and "AppScreenShotSave".
 void GameCaptureRoutinesRegister();

@@ -2,6 +2,7 @@
 
 #include "UntGame.h"
 #include "UntGameCapture.h"
+#include "UntGameCutscene.h"
 #include "UntGameStates.h"
 #include "fwkGraphics.h"
 #include "fwkInput.h"
@@ -143,9 +144,11 @@ void GameInputKeys(scriptID target) {
           ScriptEventSendAsIs(target, 2, "ENTER");
         }
       } else if (name == "ESCAPE") {
-        // In the game, Escape opens the journal (there are no cut-scenes to
-        // skip in this build).
+        // In the game, Escape asks for the running cut-scene to be skipped
+        // (the game's next pass runs the skip first) and otherwise opens
+        // the journal.
         if (state != stateGame) ScriptEventSendAsIs(target, 2, "ESCAPE");
+        else if (CutsceneActive()) CutsceneRequestSkip();
         else StateChange(stateJournal);
       }
       continue;

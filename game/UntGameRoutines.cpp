@@ -8,6 +8,8 @@
 #include "UntGame.h"
 #include "UntGameBubbles.h"
 #include "UntGameCapture.h"
+#include "UntGameCutscene.h"
+#include "UntGameDialog.h"
 #include "UntGameFog.h"
 #include "UntGameLayers.h"
 #include "UntGameRoom.h"
@@ -138,6 +140,10 @@ bool GameStateInit() {
   MusicClear();
   BackgroundFramesFree();
   BubbleTypesClear();
+  DialogOptionsClear();
+  if (TDialogVOTracker* tracker = DialogVOTracker()) tracker->Clear();
+  CutsceneEnd();
+  CutsceneReset();
   FogOfWarClear();
   DressingFree();
   WorldLayersReset();
@@ -193,6 +199,8 @@ void GameRoutinesRegister() {
   GameMusicRoutinesRegister();
   ActionRoutinesRegister(GameRoomScript);
   BubbleRoutinesRegister();
+  DialogRoutinesRegister();
+  CutsceneRoutinesRegister();
   AgentRoutinesRegister(GameRoomScript);
   WalkRoutinesRegister();
   RoomRoutinesRegister();

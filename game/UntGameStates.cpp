@@ -6,9 +6,12 @@
 #include "UntGame.h"
 #include "UntGameAgents.h"
 #include "UntGameCapture.h"
+#include "UntGameCutscene.h"
+#include "UntGameDialog.h"
 #include "UntGameInput.h"
 #include "UntGameLayers.h"
 #include "UntGameMusic.h"
+#include "UntMain.h"
 #include "UntGameRoom.h"
 #include "fwkAudio.h"
 #include "fwkGraphics.h"
@@ -16,6 +19,7 @@
 #include "fwkLog.h"
 #include "fwkModel.h"
 #include "fwkState.h"
+#include "platform.h"
 
 namespace {
 
@@ -254,11 +258,11 @@ void gameEnter(int32_t) {
 // agent moves; the room script runs after the agents and sounds have moved
 // on, and its input and picture come last.
 void gameProcess() {
-  // A pending cut-scene skip runs here.
+  if (CutsceneSkipRequested()) CutsceneSkip();
   RoomPendingLoad();
   AgentsUpdateAll();
   AgentsUpdateOrder();
-  // The voice-over tracker is updated here.
+  DialogVOTrackerUpdate();
   MusicResume();
   AudioUpdate();
   soundWaitsRelease();
@@ -274,7 +278,7 @@ void loadingProcess() {
   for (int32_t p : {pageBackground, pageMainMenu, pageInitial, pageMainOptions, pageMainSpecial}) pageUnload(p);
   ConfigTestSoundsClose();
   pageUnload(pageCredits);
-  // The cut-scene skip request and its registered threads are cleared here.
+  CutsceneReset();
   std::string room = StateVariableGetString(stateGame, "Script Room File");
   // The name may come from a saved game: only a room of "Bin\Rooms" is taken.
   if (!RoomNameIsBare(room)) {
@@ -319,6 +323,22 @@ void quitConfirmProcess() {
 void quickLoadProcess() {
   // Save games are not part of this build, so there is never an autosave.
   StateChange(stateMainMenu);
+}
+
+// What a cut-scene skip needs of the shell: the game's scene captured, its
+// upright picture, the skip frame, the music and audio, the message pump.
+void cutsceneHooksInstall() {
+  cutsceneHooks hooks;
+  hooks.capture = [](imageData*& image) { ScreenCapture(image, stateGame); };
+  hooks.picture = [](imageData*& image) { return CapturePictureModel(image, "cutsceneSkipFrames"); };
+  hooks.render = [](modelHandle& picture, scriptID page) { AppRenderCutsceneSkip(picture, page); };
+  hooks.audio = audioStep;
+  hooks.pump = [] {
+    MainFormProcessMessages();
+    return !MainCloseRequested() && PlatformTerminationSignal() == 0;
+  };
+  hooks.ticks = PlatformTickCount;
+  CutsceneHooksSet(hooks);
 }
 
 template <int32_t State>
@@ -374,6 +394,7 @@ void GameStatesRegister() {
   StateSetUpdate(stateQuitConfirm, quitConfirmProcess);
   StateSetUpdate(stateQuickLoad, quickLoadProcess);
   StateSetSaveName(stateGame, "Game");
+  cutsceneHooksInstall();
 }
 
 void GameRenderState(bool present, int32_t state) {
@@ -410,10 +431,15 @@ void AppRenderCutsceneSkip(modelHandle& picture, scriptID skipPage) {
     int32_t width = GraphicsDisplayGetWidth(display), height = GraphicsDisplayGetHeight(display);
     graphicsRect saved{};
     GraphicsViewportGet(saved);
+    const matrix4x4 projection = GraphicsMatrixTop(1), modelview = GraphicsMatrixTop(0);
     GraphicsViewportSet(0, 0, width, height);
     GraphicsSet2D(width, height);
     ModelRender(picture);
     GraphicsViewportSetRect(saved);
+    GraphicsMatrixModeSet(1);
+    GraphicsMatrixLoad(projection);
+    GraphicsMatrixModeSet(0);
+    GraphicsMatrixLoad(modelview);
   }
   ScriptRender(skipPage);
   frameEnd(true);
@@ -433,5 +459,6 @@ scriptID GameRoomScript() { return RoomScript() > 0 ? RoomScript() : 0; }
 
 void GameStatesUnloadAll() {
   for (int32_t p = 0; p < pageCount; ++p) pageUnload(p);
+  CutsceneSkipPageUnload();
   RoomUnload();
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Main menu -> New Game -> the street is drawn (screenshot kept) with the
-# detective placed by the room script; a click on the key walks there and
+# Main menu -> New Game -> the opening cut-scene skipped with Escape -> the
+# street is drawn (screenshot kept) with the detective where the opening
+# leaves them; a click on the key walks there and
 # picks it up into the inventory; a click behind the bench walks the detective
 # round it (the log gives where the walk ended: on the far side); Escape opens
 # Escape opens the journal and Escape there returns to the street; a click at
@@ -24,6 +25,10 @@ e2e_wait_log "street: loaded" 20
 # Event 1 twice: the room's load, then the entry into the in-game state.
 e2e_wait_log "street: 1 APPSCRIPTENTER" 10 2
 e2e_log_has "RoomLoad -" && e2e_fail "the room load logged an error"
+# The opening cut-scene, skipped.
+e2e_wait_log "street: opening" 10
+e2e_key Escape
+e2e_wait_log "street: opening over" 15
 e2e_move 1200 120
 e2e_shot_bright street 400x200+440+420 5 || e2e_fail "the street is black where the lamp post and bench stand"
 

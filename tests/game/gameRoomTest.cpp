@@ -22,6 +22,7 @@
 
 #include "UntGame.h"
 #include "UntGameAgents.h"
+#include "UntGameCutscene.h"
 #include "UntGameCapture.h"
 #include "UntAction.h"
 #include "UntGameLayers.h"
@@ -429,8 +430,11 @@ TEST_F(DemoStreet, LoadsAndReportsItsFrameCost) {
   ASSERT_EQ(StateGetCurrent(), stateGame) << log();
   const agent* detective = AgentByName("Detective");
   ASSERT_NE(detective, nullptr);
-  EXPECT_EQ(detective->body->GetPosition().x, 300);
+  // A new game opens with the cut-scene that walks the detective in from
+  // the left edge.
+  EXPECT_EQ(detective->body->GetPosition().x, 30);
   EXPECT_EQ(detective->body->GetPosition().y, 640);
+  EXPECT_TRUE(CutsceneActive());
   EXPECT_NE(RoomDepthMesh(), 0);
   EXPECT_EQ(RoomPathData().RoomCount(), 1);
   FrameCost("the street");

@@ -423,6 +423,51 @@ bool drawShade(recipeContext& r, std::string&) {
   return true;
 }
 
+// --- speech bubbles -----------------------------------------------------------
+
+// One of the thirteen pieces of a speech bubble: a cream paper with an ink
+// rim. The edge pieces repeat along the rim, so each is the same at every
+// column (or row); the corners round it off; the tails are drawn for a quad
+// one piece wide and two high whose half next to the bubble covers its rim.
+bool drawBubble(recipeContext& r, std::string& error) {
+  ContentCanvas& c = r.canvas;
+  const uint32_t paper = ContentRGBA(250, 244, 226), ink = ContentRGBA(40, 32, 26);
+  const float w = r.w, h = r.h, rim = std::max(2.0f, std::min(w, h) * 0.18f);
+  const std::string piece = r.word(0);
+  if (piece == "center") {
+    c.clear(paper);
+  } else if (piece == "top" || piece == "bottom" || piece == "left" || piece == "right") {
+    c.clear(paper);
+    if (piece == "top") c.rect(0, 0, w, rim, ink);
+    if (piece == "bottom") c.rect(0, h - rim, w, rim, ink);
+    if (piece == "left") c.rect(0, 0, rim, h, ink);
+    if (piece == "right") c.rect(w - rim, 0, rim, h, ink);
+  } else if (piece == "topleft" || piece == "topright" || piece == "bottomleft" || piece == "bottomright") {
+    // A quarter of a disc round the corner that meets the centre.
+    const float cx = piece == "topleft" || piece == "bottomleft" ? w : 0;
+    const float cy = piece == "topleft" || piece == "topright" ? h : 0;
+    c.clear(ContentRGBA(0, 0, 0, 0));
+    c.disc(cx, cy, std::min(w, h), ink);
+    c.disc(cx, cy, std::min(w, h) - rim, paper);
+  } else if (piece == "tailleft" || piece == "tailright" || piece == "tailleftup" || piece == "tailrightup") {
+    // Down tails hang from the lower rim (the upper half covers it); up
+    // tails rise from the upper rim (the lower half covers it).
+    const bool up = piece == "tailleftup" || piece == "tailrightup";
+    const bool left = piece == "tailleft" || piece == "tailleftup";
+    const float baseY = up ? h : 0, tipY = up ? 0 : h, tipX = left ? w * 0.1f : w * 0.9f;
+    c.clear(ContentRGBA(0, 0, 0, 0));
+    c.polygon({{w * 0.05f, baseY}, {w * 0.95f, baseY}, {tipX, tipY}}, ink);
+    const float inset = rim * 1.4f;
+    c.polygon({{w * 0.05f + inset, up ? h : 0}, {w * 0.95f - inset, up ? h : 0},
+               {tipX + (left ? inset * 0.6f : -inset * 0.6f), up ? tipY + inset : tipY - inset}},
+              paper);
+  } else {
+    error = "unknown bubble piece \"" + piece + "\"";
+    return false;
+  }
+  return true;
+}
+
 // --- icons -------------------------------------------------------------------
 
 std::vector<contentPoint> starPoints(float cx, float cy, float outer, float inner) {
@@ -567,6 +612,7 @@ const pictureRecipe kPictureRecipes[] = {
     {"toggle", drawToggle},     {"arrow", drawArrow},         {"listpanel", drawListPanel},
     {"highlight", drawHighlight}, {"pointer", drawPointer},   {"icon", drawIcon},
     {"tab", drawTab},           {"shade", drawShade},         {"emblem", drawEmblem},
+    {"bubble", drawBubble},
 };
 
 bool number(const std::vector<std::string>& arguments, size_t i, int low, int high, int& value,
