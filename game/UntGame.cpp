@@ -8,6 +8,7 @@
 #include "UntGameLayers.h"
 #include "UntGameMusic.h"
 #include "UntGameRoutines.h"
+#include "UntGameSaves.h"
 #include "UntGameStates.h"
 #include "UntMain.h"
 #include "fwkAudio.h"
@@ -114,8 +115,8 @@ void interfaceFontOpen() {
   WorldSpeechSpeedSourceSet([] { return GameSettingGet(gameSetting::SpeechBubbleSpeed); });
 }
 
-// GameInit step 9: the save list is built here.
-void saveListBuild() {}
+// GameInit step 9: the save list, with the thumbnails of the save files.
+void saveListBuild() { FileBuildSaveList(); }
 
 // The full-screen switch's GPU steps: the model module releases every
 // texture, program and model buffer, and rebuilds them afterwards.
@@ -125,10 +126,10 @@ void gpuResourcesRebuild() { ModelAssetsRecompile(); }
 // GameCleanup steps 2 to 4: game state, grid search, battle board, save
 // thumbnails, page scripts, path tree, achievement popup, voice-over tracker.
 void gameObjectsFree() {
-  GameStatesUnloadAll();
-  BubbleTypesClear();
-  FogOfWarClear();
+  FileGameStateClear();
   DressingFree();
+  FileSaveImagesRelease();
+  GameStatesUnloadAll();
   ConfigTestSoundsClose();
   MusicClear();
   AchievementsFree();

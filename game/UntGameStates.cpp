@@ -7,6 +7,7 @@
 #include "UntGameCapture.h"
 #include "UntGameInput.h"
 #include "UntGameMusic.h"
+#include "UntGameSaves.h"
 #include "fwkAudio.h"
 #include "fwkGraphics.h"
 #include "fwkInput.h"
@@ -219,6 +220,7 @@ void pageEnter(int32_t state, int32_t previous) {
     menuControlsReset();
     if ((state == stateMainMenu || state == stateMainSpecial) && previous == stateCredits) MusicClear();
   }
+  if (state == stateJournalOptions) SaveFirstDisplayedSet(0);
   ScriptEventSend(pageScript(p.own), 1, "AppScriptEnter");
   if (state == stateMainMenu || state == stateMainOptions || state == stateMainSpecial)
     ScriptEventSend(pageScript(p.under), 1, "AppScriptEnter");
@@ -298,9 +300,15 @@ void quitConfirmProcess() {
   audioStep();
 }
 
+// The autosave is loaded when there is one; a refused or failed load goes
+// back to the main menu, but a failed reset has already asked for state 2,
+// which no later request may hide.
 void quickLoadProcess() {
-  // Save games are not part of this build, so there is never an autosave.
-  StateChange(stateMainMenu);
+  const saveData* autosave = SaveListGet(0);
+  saveLoadResult result = saveLoadResult::Refused;
+  if (autosave && !autosave->fileName.empty()) result = FileLoadGame(autosave->fileName);
+  if (result == saveLoadResult::Loaded) StateChange(stateLoading);
+  else if (result != saveLoadResult::Fatal) StateChange(stateMainMenu);
 }
 
 template <int32_t State>
