@@ -113,6 +113,7 @@ void interfaceFontOpen() {
   WorldDisplaySet(shell.primaryDisplay);
   WorldInterfaceFontSet(shell.interfaceFont);
   WorldSpeechSpeedSourceSet([] { return GameSettingGet(gameSetting::SpeechBubbleSpeed); });
+  WorldShowBubblesSourceSet([] { return GameSettingGet(gameSetting::ShowSpeechBubbles) != 0; });
 }
 
 // GameInit step 9: the save list, with the thumbnails of the save files.

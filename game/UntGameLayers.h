@@ -5,7 +5,8 @@
 // the interface font and a reader of the speech-speed setting, so that world
 // units never include the shell. The room's globals that the world reads
 // (for now the zoom percent) live here too; room loading itself sits above
-// the agents, which read these globals.
+// the agents, which read these globals: the depth, light and depth-layer
+// maps, the walk map with its path tree, and the scale lines.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 #include "fwkMat.h"
 #include "fwkModel.h"
+#include "fwkPath.h"
 
 // --- what the shell hands the world ------------------------------------------------
 
@@ -24,6 +26,10 @@ int32_t WorldInterfaceFont();  // 0 while none is open
 using worldSettingReader = int32_t (*)();
 void WorldSpeechSpeedSourceSet(worldSettingReader reader);
 int32_t WorldSpeechSpeed();
+// The "Show Speech Bubbles" setting; true while the shell gave no reader.
+using worldFlagReader = bool (*)();
+void WorldShowBubblesSourceSet(worldFlagReader reader);
+bool WorldShowBubbles();
 
 // --- room globals ------------------------------------------------------------------
 
@@ -32,7 +38,27 @@ int32_t WorldSpeechSpeed();
 // ignored, since the placement divides by it.
 int32_t RoomZoomPercent();
 void RoomZoomPercentSet(int32_t percent);
-// Back to the state of a fresh game.
+// The room's map images (each may be empty): the depth and the tint of an
+// agent standing on a pixel ("Depth Agent.mat", "Light Agent.mat") and the
+// depth of the foreground layers ("Depth Layers.mat").
+matData& RoomDepthMap();
+matData& RoomLightMap();
+matData& RoomDepthLayersMap();
+// The walk map and the path tree of the room.
+TPathData& RoomPathData();
+// The colour of the map's entry at the pixel; false outside the map or for a
+// pixel that names no entry.
+bool RoomMapColorAt(const matData& map, int32_t x, int32_t y, uint32_t& color);
+
+// The scale lines (y1, percent1, y2, percent2) of "AppRoomSetScale".
+struct roomScaleLines {
+  int32_t y1 = 1, percent1 = 100, y2 = 1, percent2 = 100;
+};
+const roomScaleLines& RoomScaleLines();
+void RoomScaleLinesSet(const roomScaleLines& lines);
+
+// Back to the state of a fresh game: zoom 100, scale lines (1, 100, 1, 100),
+// the maps emptied and a new path tree.
 void WorldLayersReset();
 
 // --- depth meshes ------------------------------------------------------------------

@@ -2,6 +2,8 @@
 
 #include "UntAction.h"
 #include "UntDressing.h"
+#include "UntGameAgentRoutines.h"
+#include "UntGameWalk.h"
 #include "UntBFS.h"
 #include "UntGame.h"
 #include "UntGameBubbles.h"
@@ -179,6 +181,8 @@ void GameRoutinesRegister() {
   GameMusicRoutinesRegister();
   ActionRoutinesRegister(GameRoomScript);
   BubbleRoutinesRegister();
+  AgentRoutinesRegister(GameRoomScript);
+  WalkRoutinesRegister();
   FogRoutinesRegister();
   BFSRoutinesRegister();
   DressingRoutinesRegister(GameRoomScript);
