@@ -6,6 +6,7 @@
 
 #include "UntAction.h"
 #include "UntDressing.h"
+#include "UntGameAgents.h"
 #include "UntGameBubbles.h"
 #include "UntGameFog.h"
 #include "UntGameLayers.h"
@@ -215,13 +216,54 @@ void listUpdate(const std::string& fileName, const saveContent& content) {
 
 // --- the world's parts of a save -------------------------------------------------
 
-std::vector<saveAgent> agentsCollect() { return {}; }
+void costumeStart();
 
-void agentsRestore(const std::vector<saveAgent>&) {}
+std::vector<saveAgent> agentsCollect() {
+  std::vector<saveAgent> agents;
+  for (int32_t i = 0; i < AgentCount(); ++i) {
+    const agent* a = AgentGet(i);
+    if (!a) continue;
+    saveAgent saved;
+    saved.name = a->name;
+    if (a->body) {
+      saved.facingCode = SaveFacingCode(a->body->GetDirection());
+      saved.x = a->body->GetPosition().x;
+      saved.y = a->body->GetPosition().y;
+    }
+    for (const inventoryItem& item : a->inventory) saved.items.push_back({item.name, item.imageFile});
+    agents.push_back(std::move(saved));
+  }
+  return agents;
+}
 
-void agentsClear() {}
+// Agents are found or added and get their items first; the costume script
+// then dresses them (it may place them), and only then does each turn to its
+// saved facing and move by the difference to its saved place.
+void agentsRestore(const std::vector<saveAgent>& agents) {
+  std::vector<int32_t> indices;
+  for (const saveAgent& saved : agents) {
+    int32_t index = AgentFind(saved.name);
+    if (index < 0) index = AgentAdd(saved.name);
+    indices.push_back(index);
+    agent* a = AgentGet(index);
+    if (!a) continue;
+    a->inventoryFirst = 0;
+    for (const saveItem& item : saved.items) AgentInventoryAdd(saved.name, item.name, item.image);
+  }
+  costumeStart();
+  for (size_t i = 0; i < agents.size(); ++i) {
+    agent* a = AgentGet(indices[i]);
+    if (!a || !a->body) continue;
+    a->body->SetDirection(SaveFacingFromCode(agents[i].facingCode, a->body->GetDirection()));
+    AgentMoveTo(indices[i], agents[i].x, agents[i].y);
+  }
+}
+
+void agentsClear() { AgentsClear(); }
 
 void costumeFlagSet() {}
+
+void costumeStart() {}
 
 void fogCollect(std::vector<saveFogLayer>& layers) {
   for (int32_t i = 0; i < FogOfWarCount(); ++i) {

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <functional>
 
+#include "UntGameAgentRoutines.h"
+#include "UntGameAgents.h"
 #include "UntGameFog.h"
 #include "UntGameSaves.h"
 #include "fwkDataFile.h"
@@ -15,6 +17,7 @@
 #include "modelFixtures.h"
 #include "routineCall.h"
 #include "saveFileWriter.h"
+#include "spriteSheetWriter.h"
 #include "stateFileWriter.h"
 #include "testSupport.h"
 #include "vmcWriter.h"
@@ -52,6 +55,7 @@ class Saves : public testing::Test {
     FileBuildSaveList();
   }
   void TearDown() override {
+    AgentsClear();
     FileSaveImagesRelease();
     FogOfWarClear();
     ScriptFinal();
@@ -264,6 +268,66 @@ TEST_F(Saves, AGameSavedAndLoadedComesBackAsItWas) {
   EXPECT_EQ(FogOfWarGet(0)->map.pixels, saved.pixels);
   EXPECT_NE(FogOfWarGet(0)->mesh, 0u);
   EXPECT_EQ(SaveCurrentHeader().description, "Before the alley");
+}
+
+// Two agents, one dressed by the game-start script, with facings, places and
+// items: after the load they stand where they stood, face as they faced and
+// carry what they carried, and an item's location variable is set again.
+TEST_F(Saves, AgentsComeBackWithTheirFacingPlaceAndItems) {
+  AgentRoutinesRegister([] { return scriptID(0); });
+  WritePicture(world.folder, "Bin/Agents/T/Body.tga", 32, 64, [](int32_t, int32_t) { return 0xFF3050A0u; });
+  world.folder.write("game/Bin/Agents/T/Stand.txt",
+                     SheetBuild({"1.0", "", "", {SheetFramePoints("Body.tga", {{"sprite", 16, 60}})}}));
+  VmcWriter start;
+  start.code.Push(VmcStr("Ed"));
+  start.code.CallApp(start.RoutineIndex("AppAgentAdd"));
+  for (int32_t kind = 0; kind < 4; ++kind) {
+    start.code.Push(VmcStr("Bin\\Agents\\T\\Stand.txt"));
+    start.code.Push(VmcInt(kind));
+    start.code.Push(VmcStr("Ed"));
+    start.code.CallApp(start.RoutineIndex("AppAgentSetAnimation"));
+  }
+  start.code.Ret();
+  world.folder.write("game/Bin/gameStart.vmc", start.Bytes());
+
+  ASSERT_TRUE(FileGameStateInit());
+  playSomething(1);
+  ASSERT_EQ(AgentFind("Ed"), 0);
+  ASSERT_TRUE(AgentGet(0)->body->SetDirection(7));
+  AgentMoveTo(0, 300, 400);
+  AgentInventoryAdd("Ed", "Key", "Bin\\Items\\Key.tga");
+  AgentInventoryAdd("Ed", "Lamp", "Bin\\Items\\Lamp.tga");
+  ASSERT_EQ(AgentAdd("Mara"), 1);
+  AgentMoveTo(1, 10, 20);
+  ASSERT_TRUE(FileSaveGame(user("savegame1.sav"), header("agents")));
+
+  AgentGet(0)->body->SetDirection(3);
+  AgentMoveTo(0, 5, 5);
+  AgentInventoryRemove("Ed", "Key");
+  AgentGet(0)->inventoryFirst = 1;
+  AgentRemove(1);
+  AgentAdd("Stranger");
+
+  ASSERT_EQ(FileLoadGame(user("savegame1.sav")), saveLoadResult::Loaded);
+  ASSERT_EQ(AgentCount(), 2);
+  const agent* ed = AgentGet(AgentFind("Ed"));
+  const agent* mara = AgentGet(AgentFind("Mara"));
+  ASSERT_NE(ed, nullptr);
+  ASSERT_NE(mara, nullptr);
+  EXPECT_EQ(AgentFind("Stranger"), -1);
+  EXPECT_EQ(ed->body->GetDirection(), 7);
+  EXPECT_EQ(ed->body->GetPosition().x, 300);
+  EXPECT_EQ(ed->body->GetPosition().y, 400);
+  ASSERT_EQ(ed->inventory.size(), 2u);
+  EXPECT_EQ(ed->inventory[0].name, "KEY");
+  EXPECT_EQ(ed->inventory[0].imageFile, "Bin\\Items\\Key.tga");
+  EXPECT_EQ(ed->inventory[1].name, "LAMP");
+  EXPECT_EQ(ed->inventoryFirst, 0);
+  EXPECT_EQ(StateVariableGetInteger(gameState, "Key location"), 1);
+  EXPECT_EQ(mara->body->GetPosition().x, 10);
+  EXPECT_EQ(mara->body->GetPosition().y, 20);
+  EXPECT_TRUE(mara->inventory.empty());
+  AgentsClear();
 }
 
 // --- damaged files -------------------------------------------------------------------
