@@ -4,8 +4,10 @@
 #include "UntDressing.h"
 #include "UntGameBubbles.h"
 #include "UntGameCapture.h"
+#include "UntGameAgents.h"
 #include "UntGameFog.h"
 #include "UntGameLayers.h"
+#include "UntGameRoom.h"
 #include "UntGameMusic.h"
 #include "UntGameRoutines.h"
 #include "UntGameSaves.h"
@@ -90,6 +92,11 @@ bool platformDesktopMode(int32_t monitor, displayMode& mode) {
 // start, page script ids).
 void gameListsReset() {
   GameStatesUnloadAll();
+  RoomLayersFree();
+  WorldLayersReset();
+  RoomPathPumpSet(MainFormProcessMessages);
+  AgentsClear();
+  RoomCostumeFlagSet(true);
   MusicClear();
   AchievementsFree();
   BackgroundFramesFree();

@@ -95,3 +95,26 @@ modelHandle MatModelBuild(const matData& map, const std::string& name) {
   ModelBuffersRebuild(model);
   return model;
 }
+
+namespace {
+
+struct roomGlobals {
+  scriptID script = 0;
+  std::string pending;
+  matData soundMap;
+  modelHandle depthMesh = 0;
+  bool costume = true;
+};
+
+roomGlobals room;
+
+}  // namespace
+
+scriptID RoomScript() { return room.script; }
+void RoomScriptSet(scriptID script) { room.script = script; }
+const std::string& RoomPending() { return room.pending; }
+void RoomPendingSet(const std::string& name) { room.pending = name; }
+matData& RoomSoundMap() { return room.soundMap; }
+modelHandle& RoomDepthMesh() { return room.depthMesh; }
+bool RoomCostumeFlag() { return room.costume; }
+void RoomCostumeFlagSet(bool on) { room.costume = on; }

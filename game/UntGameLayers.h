@@ -3,10 +3,12 @@
 //
 // The shell hands the world, once it has opened them, the game's display,
 // the interface font and a reader of the speech-speed setting, so that world
-// units never include the shell. The room's globals that the world reads
-// (for now the zoom percent) live here too; room loading itself sits above
-// the agents, which read these globals: the depth, light and depth-layer
-// maps, the walk map with its path tree, and the scale lines.
+// units never include the shell. The room's globals live here too, so that
+// every world unit reads them: the zoom percent, the depth, light, depth-layer
+// and sound maps, the walk map with its path tree, the scale lines, the
+// depth-layer mesh, the room script's id, the pending room and the costume
+// flag. Room loading itself (UntGameRoom) sits above the agents, which read
+// these globals.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include "fwkMat.h"
 #include "fwkModel.h"
 #include "fwkPath.h"
+#include "fwkScript.h"
 
 // --- what the shell hands the world ------------------------------------------------
 
@@ -69,3 +72,22 @@ void WorldLayersReset();
 // shows between runs. No model for an invalid map; runs of pixels that name
 // no entry of the map make no quad.
 modelHandle MatModelBuild(const matData& map, const std::string& name);
+
+// --- the room's own globals --------------------------------------------------------
+
+// The room script: its id, -1 once it was unloaded, 0 when a load failed or
+// before the first room.
+scriptID RoomScript();
+void RoomScriptSet(scriptID script);
+// The room "AppRoomLoad" asked for, loaded at the start of the next pass of
+// the in-game state; empty when none.
+const std::string& RoomPending();
+void RoomPendingSet(const std::string& room);
+// The sound map ("Sound.mat"): loaded and kept; nothing reads it.
+matData& RoomSoundMap();
+// The depth-only mesh of the depth-layer map (0 for none).
+modelHandle& RoomDepthMesh();
+// Set at game start and when a game starts; the next room load then runs the
+// costume script, which clears it.
+bool RoomCostumeFlag();
+void RoomCostumeFlagSet(bool on);

@@ -10,6 +10,7 @@
 #include "UntGameCapture.h"
 #include "UntGameFog.h"
 #include "UntGameLayers.h"
+#include "UntGameRoom.h"
 #include "UntGameMusic.h"
 #include "UntGameSaves.h"
 #include "UntGameStates.h"
@@ -183,6 +184,7 @@ void GameRoutinesRegister() {
   BubbleRoutinesRegister();
   AgentRoutinesRegister(GameRoomScript);
   WalkRoutinesRegister();
+  RoomRoutinesRegister();
   FogRoutinesRegister();
   BFSRoutinesRegister();
   DressingRoutinesRegister(GameRoomScript);

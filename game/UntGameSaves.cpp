@@ -10,6 +10,7 @@
 #include "UntGameBubbles.h"
 #include "UntGameFog.h"
 #include "UntGameLayers.h"
+#include "UntGameRoom.h"
 #include "UntSprite.h"
 #include "fwkAudio.h"
 #include "fwkLog.h"
@@ -216,8 +217,6 @@ void listUpdate(const std::string& fileName, const saveContent& content) {
 
 // --- the world's parts of a save -------------------------------------------------
 
-void costumeStart();
-
 std::vector<saveAgent> agentsCollect() {
   std::vector<saveAgent> agents;
   for (int32_t i = 0; i < AgentCount(); ++i) {
@@ -250,7 +249,7 @@ void agentsRestore(const std::vector<saveAgent>& agents) {
     a->inventoryFirst = 0;
     for (const saveItem& item : saved.items) AgentInventoryAdd(saved.name, item.name, item.image);
   }
-  costumeStart();
+  CostumeStart();
   for (size_t i = 0; i < agents.size(); ++i) {
     agent* a = AgentGet(indices[i]);
     if (!a || !a->body) continue;
@@ -260,10 +259,6 @@ void agentsRestore(const std::vector<saveAgent>& agents) {
 }
 
 void agentsClear() { AgentsClear(); }
-
-void costumeFlagSet() {}
-
-void costumeStart() {}
 
 void fogCollect(std::vector<saveFogLayer>& layers) {
   for (int32_t i = 0; i < FogOfWarCount(); ++i) {
@@ -696,7 +691,7 @@ bool SaveFileCheck(const std::string& fileName, saveContent& content, saveReadDe
     reason = text::noRoom;
     return false;
   }
-  if (!SaveNameIsBare(room)) {
+  if (!RoomNameIsBare(room)) {
     reason = format(text::badRoom, {room});
     return false;
   }
@@ -716,9 +711,7 @@ std::string SaveNextFile() {
   }
 }
 
-bool SaveNameIsBare(const std::string& name) {
-  return name.find_first_of("\\/:") == std::string::npos && name.find("..") == std::string::npos;
-}
+bool SaveNameIsBare(const std::string& name) { return RoomNameIsBare(name); }
 
 bool SaveFileNameResolve(const std::string& requested, std::string& path) {
   if (requested.empty()) {
@@ -749,6 +742,7 @@ bool SaveFileNameResolve(const std::string& requested, std::string& path) {
 void SaveGameHooksSet(const saveGameHooks& hooks) { saves.hooks = hooks; }
 
 void FileGameStateClear() {
+  RoomLayersFree();
   agentsClear();
   BubbleTypesClear();
   FogOfWarClear();
@@ -771,7 +765,7 @@ bool FileGameStateInit() {
     return false;
   }
   ScriptUnload(start);
-  costumeFlagSet();
+  RoomCostumeFlagSet(true);
   return true;
 }
 

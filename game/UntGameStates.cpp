@@ -4,10 +4,13 @@
 
 #include "UntAction.h"
 #include "UntGame.h"
+#include "UntGameAgents.h"
 #include "UntGameCapture.h"
 #include "UntGameInput.h"
+#include "UntGameLayers.h"
 #include "UntGameMusic.h"
 #include "UntGameSaves.h"
+#include "UntGameRoom.h"
 #include "fwkAudio.h"
 #include "fwkGraphics.h"
 #include "fwkInput.h"
@@ -109,7 +112,6 @@ struct StatesData {
   std::array<scriptID, pageCount> pages{};
   int32_t beforePause = 0;
   int32_t beforeQuit = 0;
-  scriptID room = 0;
 };
 
 StatesData states;
@@ -171,7 +173,7 @@ void renderPages(bool present, std::initializer_list<int32_t> pages) {
 
 void renderGameScene() {
   BackgroundFramesRender();
-  ScriptRender(states.room);
+  ScriptRender(GameRoomScript());
 }
 
 void renderPaused(bool present) {
@@ -246,15 +248,27 @@ void pageProcess(int32_t state) {
 
 void gameEnter(int32_t) {
   menuControlsReset();
-  ScriptEventSend(states.room, 1, "AppScriptEnter");
+  AgentsStepTimeReset();
+  ScriptEventSend(GameRoomScript(), 1, "AppScriptEnter");
 }
 
+// The in-game pass: a room asked for in the last pass is loaded before any
+// agent moves; the room script runs after the agents and sounds have moved
+// on, and its input and picture come last.
 void gameProcess() {
-  audioStep();
+  // A pending cut-scene skip runs here.
+  RoomPendingLoad();
+  AgentsUpdateAll();
+  AgentsUpdateOrder();
+  // The voice-over tracker is updated here.
+  MusicResume();
+  AudioUpdate();
   soundWaitsRelease();
-  ScriptUpdate(states.room);
-  ScriptEventSend(states.room, 3, "AppScriptProcess");
-  GameInput(states.room);
+  MusicUpdate();
+  scriptID room = GameRoomScript();
+  ScriptUpdate(room);
+  ScriptEventSend(room, 3, "AppScriptProcess");
+  GameInput(GameRoomScript());
   GameRenderState(true, stateGame);
 }
 
@@ -262,11 +276,15 @@ void loadingProcess() {
   for (int32_t p : {pageBackground, pageMainMenu, pageInitial, pageMainOptions, pageMainSpecial}) pageUnload(p);
   ConfigTestSoundsClose();
   pageUnload(pageCredits);
+  // The cut-scene skip request and its registered threads are cleared here.
   std::string room = StateVariableGetString(stateGame, "Script Room File");
-  // Rooms are not part of this build: a game cannot start, which is the
-  // failure of a room that cannot be loaded.
-  LogError("AppStateLoadingProcess - Unable to load room \"" + room + "\".");
-  StateChange(stateError);
+  // The name may come from a saved game: only a room of "Bin\Rooms" is taken.
+  if (!RoomNameIsBare(room)) {
+    LogError("AppStateLoadingProcess - Refused room \"" + room + "\": not a bare room name.");
+    StateChange(stateError);
+    return;
+  }
+  if (RoomLoad(room)) StateChange(stateGame);
 }
 
 void pausedEnter(int32_t previous) {
@@ -419,9 +437,10 @@ scriptID GameStatePage(int32_t state) {
   return p ? pageScript(p->own) : 0;
 }
 
-scriptID GameRoomScript() { return states.room; }
-void GameRoomScriptSet(scriptID script) { states.room = script; }
+scriptID GameRoomScript() { return RoomScript() > 0 ? RoomScript() : 0; }
+void GameRoomScriptSet(scriptID script) { RoomScriptSet(script); }
 
 void GameStatesUnloadAll() {
   for (int32_t p = 0; p < pageCount; ++p) pageUnload(p);
+  RoomUnload();
 }

@@ -16,6 +16,7 @@
 #include "fwkDataFile.h"
 #include "fwkImage.h"
 #include "fwkMat.h"
+#include "fwkPath.h"
 #include "fwkUtilities.h"
 #include "testSupport.h"
 
@@ -149,10 +150,35 @@ void CheckPicture(const std::string& name) {
   ImageFree(image);
 }
 
+// A room layer: the room's size; a walk area holds floor and what blocks it.
+void CheckRoomLayer(const std::string& name, const matData& map) {
+  EXPECT_EQ(map.width, 1280);
+  EXPECT_EQ(map.height, 720);
+  if (UtilUpperCase(name).find("WALK AREA") == std::string::npos) return;
+  ASSERT_EQ(map.entries.size(), 2u);
+  EXPECT_EQ(map.entries[0].color, pathWalkColorDefault);
+  EXPECT_EQ(map.entries[1].color, pathBlockColorDefault);
+  EXPECT_EQ(MatGetEntryName(map, 640, 600), "Floor");
+  EXPECT_EQ(MatGetEntryName(map, 640, 100), "Block");
+}
+
+// A path tree: one room; where it has nodes, every pair is joined.
+void CheckPathTree(const std::string& name) {
+  SCOPED_TRACE(name);
+  TPathData tree;
+  ASSERT_TRUE(tree.PathsLoad(name));
+  ASSERT_EQ(tree.RoomCount(), 1);
+  const TPathRoom& room = *tree.Room(0);
+  for (int32_t s = 0; s < room.NodeCount(); ++s)
+    for (int32_t e = 0; e < room.NodeCount(); ++e)
+      if (s != e) EXPECT_GE(room.LookupEntry(s, e).pathIndex, 0) << s << " to " << e;
+}
+
 void CheckMap(const std::string& name) {
   SCOPED_TRACE(name);
   matData map = MatOpen(name);
   ASSERT_TRUE(MatDataIsValid(map));
+  if (UtilUpperCase(name).rfind("BIN\\ROOMS\\", 0) == 0) return CheckRoomLayer(name, map);
   ASSERT_EQ(map.entries.size(), 2u);
   size_t inside = 0;
   for (uint8_t p : map.pixels) inside += p;
@@ -220,6 +246,7 @@ void CheckContent(const std::string& name) {
   else if (extension == ".OGG") CheckOgg(name, bytes);
   else if (extension == ".VMC") EXPECT_GT(bytes.size(), 8u) << name;
   else if (extension == ".TXT") CheckSheet(name, bytes);
+  else if (extension == ".PTH") CheckPathTree(name);
   else ADD_FAILURE() << "unexpected file " << name;
 }
 

@@ -6,8 +6,10 @@
 // The sources are a folder (the demo folder of the checkout by default):
 //   content.manifest   one line per font, picture, map image and sound, and
 //                      one per character, which makes the character's
-//                      pictures and exposure sheets (contentManifest,
-//                      contentRecipes, contentCharacter);
+//                      pictures and exposure sheets, and one per room, which
+//                      makes its background picture, layer maps and path
+//                      tree (contentManifest, contentRecipes,
+//                      contentCharacter, contentRoom);
 //   **/*.vms           page scripts; "Interface/Main/Scripts/mainmenu.vms"
 //                      becomes "Bin\Interface\Main\Scripts\mainmenu.vmc";
 //   patch/**/*.vms     page scripts of the patch folder.
@@ -48,6 +50,7 @@
 #include "contentFont.h"
 #include "contentManifest.h"
 #include "contentRecipes.h"
+#include "contentRoom.h"
 #include "contentSound.h"
 #include "fwkDataFile.h"
 #include "fwkImage.h"
@@ -192,8 +195,16 @@ class builder {
     return ok;
   }
 
-  // The content names a line makes: its path, or a character's files.
+  // The content names a line makes: its path, or a character's or a room's files.
   std::vector<std::string> names(const contentLine& line) {
+    if (line.kind == "room") {
+      std::vector<contentRoomFile> files;
+      std::string error;
+      ContentRoomPlan(line.path, line.recipe, line.arguments, files, error);
+      std::vector<std::string> result;
+      for (const contentRoomFile& file : files) result.push_back(file.name);
+      return result;
+    }
     if (line.kind != "character") return {line.path};
     std::vector<contentCharacterFile> files;
     std::string error;
@@ -228,6 +239,7 @@ class builder {
 
   bool make(const contentLine& line) {
     if (line.kind == "character") return makeCharacter(line);
+    if (line.kind == "room") return makeRoom(line);
     fs::path path = target(line.path, line.patch);
     std::error_code ignored;
     fs::create_directories(path.parent_path(), ignored);
@@ -272,6 +284,23 @@ class builder {
       std::error_code ignored;
       fs::create_directories(path.parent_path(), ignored);
       bool ok = file.draw ? writePicture(*file.draw(), path, error) : writeFile(path, file.text);
+      if (!ok) return failLine(line, file.name + ": " + (error.empty() ? "cannot write " + path.string() : error));
+    }
+    return true;
+  }
+
+  // room FOLDER scene NAME: the background, layer maps and path tree.
+  bool makeRoom(const contentLine& line) {
+    std::vector<contentRoomFile> files;
+    std::string error;
+    if (!ContentRoomPlan(line.path, line.recipe, line.arguments, files, error)) return failLine(line, error);
+    for (contentRoomFile& file : files) {
+      fs::path path = target(file.name, line.patch);
+      std::error_code ignored;
+      fs::create_directories(path.parent_path(), ignored);
+      bool ok = file.draw ? writePicture(*file.draw(), path, error)
+                : file.map ? writeMap(file.map(), path, error)
+                           : writeFile(path, file.bytes);
       if (!ok) return failLine(line, file.name + ": " + (error.empty() ? "cannot write " + path.string() : error));
     }
     return true;
@@ -335,6 +364,13 @@ class builder {
     map.height = picture.height();
     map.pixels.resize(picture.pixels().size());
     for (size_t i = 0; i < map.pixels.size(); ++i) map.pixels[i] = (picture.pixels()[i] >> 24) >= 128 ? 1 : 0;
+    return writeMap(map, path, error);
+  }
+
+  // Writes a map image through the framework's map writer.
+  bool writeMap(const matData& map, const fs::path& path, std::string& error) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
     rawFileId file = DataFileRawCreate(path.string());
     if (!file) {
       error = "cannot create " + path.string();
