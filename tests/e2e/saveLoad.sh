@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# A new game: the detective picks up the key, the journal's options page
+# saves the game (a numbered save with its thumbnail beside it), the game
+# quits; started again, the main menu offers "Continue", which loads the save:
+# the same room, the key still carried, the detective where he stood
+# (screenshots of the street before the save and after the load compared).
+# A damaged save in the folder is skipped with one line and stops nothing.
+set -euo pipefail
+source "$(dirname "$0")/common.bash"
+source "$(dirname "$0")/game.bash"
+e2e_start "$1"
+e2e_root loose
+e2e_configured
+saves="$HOME/.local/share/Pallwick"
+
+e2e_launch
+e2e_wait_log "mainmenu: 1 APPSCRIPTENTER" 60
+e2e_click 640 256
+e2e_wait_log "mainmenu: -4 NEWGAME" 10
+e2e_wait_log "street: 1 APPSCRIPTENTER" 30
+e2e_click 770 638
+e2e_wait_log "street: key picked up" 30
+e2e_wait_log "street: 10 KEYREACHED" 20
+e2e_move 1200 120
+e2e_shot before-save
+
+e2e_key Escape
+e2e_wait_log "journal: 1 APPSCRIPTENTER" 10
+e2e_click 1194 402
+e2e_wait_log "journal options: 1 APPSCRIPTENTER" 10
+e2e_click 270 524
+e2e_wait_log "journal options: saved" 10
+[[ -f "$saves/savegame1.sav" ]] || e2e_fail "the save wrote no savegame1.sav"
+[[ -f "$saves/savegame1.sav.tmp" ]] && e2e_fail "the save left its temporary file"
+e2e_move 1200 120
+e2e_shot journal-saved
+# The thumbnail beside the buttons is the street (not the black of nothing).
+read -r tx ty < <(e2e_point 360 510)
+e2e_shot_bright journal-saved "120x70+$tx+$ty" 5 || e2e_fail "no thumbnail on the options page"
+
+e2e_close_window
+e2e_wait_log "quit: 1 FROM GAME" 10
+e2e_click 520 424
+e2e_wait_exit 30
+e2e_expect_clean_exit
+
+printf 'not a save game' >"$saves/foreign.sav"
+e2e_launch
+e2e_wait_log "mainmenu: 1 APPSCRIPTENTER" 60
+[[ "$(e2e_log_count "FileBuildSaveList - Skipped save file")" -eq 1 ]] ||
+  e2e_fail "the foreign file was not skipped with one line"
+e2e_click 640 184
+e2e_wait_log "mainmenu: -4 CONTINUE" 10
+e2e_wait_log "street: loaded" 30
+e2e_wait_log "street: 1 APPSCRIPTENTER" 10
+e2e_move 1200 120
+e2e_shot after-load
+differing=$(compare -metric AE -fuzz 6% "$ARTEFACTS/e2e-before-save.png" "$ARTEFACTS/e2e-after-load.png" null: 2>&1 || true)
+[[ "$differing" =~ ^[0-9]+$ ]] || e2e_fail "could not compare the screenshots: $differing"
+((differing < 20000)) || e2e_fail "the street after the load differs from the street saved in $differing pixels"
+
+e2e_close_window
+e2e_wait_log "quit: 1 FROM GAME" 10
+e2e_click 520 424
+e2e_wait_exit 30
+E2E_ERRORS_ALLOWED="$E2E_ERRORS_ALLOWED|^Error: FileBuildSaveList - Skipped save file .*foreign.sav"
+e2e_expect_clean_exit
+echo "PASS"
