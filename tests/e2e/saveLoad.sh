@@ -4,7 +4,8 @@
 # quits; started again, the main menu offers "Continue", which loads the save:
 # the same room, the key still carried, the detective where he stood
 # (screenshots of the street before the save and after the load compared).
-# A damaged save in the folder is skipped with one line and stops nothing.
+# The thumbnail in the file matches the screen at the moment of saving. A
+# damaged save in the folder is skipped with one line and stops nothing.
 set -euo pipefail
 source "$(dirname "$0")/common.bash"
 source "$(dirname "$0")/game.bash"
@@ -32,6 +33,19 @@ e2e_click 270 524
 e2e_wait_log "journal options: saved" 10
 [[ -f "$saves/savegame1.sav" ]] || e2e_fail "the save wrote no savegame1.sav"
 [[ -f "$saves/savegame1.sav.tmp" ]] && e2e_fail "the save left its temporary file"
+# The thumbnail in the file is the street as it was on the screen, box-cut
+# to 192 x 120.
+python3 "$(dirname "$0")/saveThumbnail.py" "$saves/savegame1.sav" "$WORK/thumbnail.ppm" ||
+  e2e_fail "no thumbnail in savegame1.sav"
+convert "$WORK/thumbnail.ppm" "$ARTEFACTS/e2e-thumbnail.png"
+read -r _ ww wh wx wy < <(e2e_window)
+convert "$ARTEFACTS/e2e-before-save.png" -crop "${ww}x${wh}+${wx}+${wy}" +repage -resize '192x120!' \
+  "$WORK/street-small.png"
+error=$(compare -metric RMSE "$ARTEFACTS/e2e-thumbnail.png" "$WORK/street-small.png" null: 2>&1 || true)
+error=${error#*(}
+error=${error%)*}
+awk -v e="$error" 'BEGIN { exit !(e + 0 < 0.08) }' ||
+  e2e_fail "the thumbnail differs from the screen at the save (normalised RMSE $error)"
 e2e_move 1200 120
 e2e_shot journal-saved
 # The thumbnail beside the buttons is the street (not the black of nothing).
