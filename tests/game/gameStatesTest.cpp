@@ -205,12 +205,30 @@ TEST_F(GameStates, QuickLoadTakesTheAutosave) {
   ASSERT_TRUE(VmcAssemble("code\nmain:\n  ret\n", start, error)) << error;
   folder.write("game/Bin/gameStart.vmc", start);
   FileBuildSaveList();
+  GameControlsRegister();
+  // F9 in the game takes the autosave; in the pause it does nothing, and
+  // without an autosave nowhere.
+  auto f9 = [&] {
+    key("F9", 100);
+    StateUpdate();
+    key("F9", 0);
+    StateUpdate();
+  };
+  go(stateJournal);
+  f9();
+  EXPECT_EQ(StateGetCurrent(), stateJournal);
   go(stateQuickLoad);
   EXPECT_EQ(StateGetCurrent(), stateMainMenu);
 
   folder.write("user/Pallwick/autosave.sav", SaveFileBytes(SaveFixture{}));
   FileBuildSaveList();
-  go(stateQuickLoad);
+  go(statePaused);
+  f9();
+  EXPECT_EQ(StateGetCurrent(), statePaused);
+  go(stateGame);
+  f9();
+  EXPECT_EQ(StateGetCurrent(), stateQuickLoad);
+  StateUpdate();
   EXPECT_EQ(StateGetCurrent(), stateLoading);
   EXPECT_EQ(StateVariableGetString(stateGame, "Script Room File"), "Street");
 
