@@ -4,6 +4,7 @@
 # quits; started again, the main menu offers "Continue", which loads the save:
 # the same room, the key still carried, the detective where he stood
 # (screenshots of the street before the save and after the load compared).
+# In the alley the autosave is written, and F9 loads it back.
 # The thumbnail in the file matches the screen at the moment of saving. A
 # damaged save in the folder is skipped with one line and stops nothing.
 set -euo pipefail
@@ -72,6 +73,15 @@ e2e_shot after-load
 differing=$(compare -metric AE -fuzz 6% "$ARTEFACTS/e2e-before-save.png" "$ARTEFACTS/e2e-after-load.png" null: 2>&1 || true)
 [[ "$differing" =~ ^[0-9]+$ ]] || e2e_fail "could not compare the screenshots: $differing"
 ((differing < 20000)) || e2e_fail "the street after the load differs from the street saved in $differing pixels"
+
+# The alley writes the autosave on entry; F9 loads it back into the alley.
+e2e_click 20 600
+e2e_wait_log "alley: 1 APPSCRIPTENTER" 30
+e2e_wait_log "alley: autosaved" 10
+[[ -f "$saves/autosave.sav" ]] || e2e_fail "entering the alley wrote no autosave.sav"
+e2e_key F9
+e2e_wait_log "alley: loaded" 30 2
+e2e_wait_log "alley: autosaved" 10 2
 
 e2e_close_window
 e2e_wait_log "quit: 1 FROM GAME" 10
