@@ -47,6 +47,7 @@ class Saves : public testing::Test {
     ASSERT_TRUE(StateSetUpdate(2, [] {}));
     ASSERT_TRUE(StateSetUpdate(4, [] {}));
     ScriptInit();
+    SaveGameHooksSet({});  // no shell: saves get a black thumbnail
     VmcWriter start;
     start.code.Ret();
     world.folder.write("game/Bin/gameStart.vmc", start.Bytes());
@@ -546,7 +547,15 @@ TEST_F(Saves, TheRoutines) {
   Call("AppSaveGame", {S("../../escape.sav"), S("Out"), I(3), S("")}, 0);
   EXPECT_NE(log().find("AppSaveGame - Refused save file name \"../../escape.sav\"."), std::string::npos);
   EXPECT_FALSE(world.folder.exists("escape.sav"));
+  // No autosave while a cut-scene runs.
+  saveGameHooks hooks;
+  hooks.cutsceneRunning = [] { return true; };
+  SaveGameHooksSet(hooks);
   Call("AppSaveGameAuto", {I(8)}, 0);
+  EXPECT_FALSE(world.folder.exists("user/Pallwick/autosave.sav"));
+  SaveGameHooksSet({});
+  Call("AppSaveGameAuto", {I(8)}, 0);
+  EXPECT_TRUE(world.folder.exists("user/Pallwick/autosave.sav"));
   EXPECT_EQ(Call("AppSaveCount", {}, 1)[0].integer, 2);
   EXPECT_EQ(Call("AppSaveGameExists", {}, 1)[0].boolean, 1);
   std::vector<scriptValue> desc = Call("AppSaveGetDesc", {I(2)}, 3);
