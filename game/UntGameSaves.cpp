@@ -743,6 +743,7 @@ void SaveGameHooksSet(const saveGameHooks& hooks) { saves.hooks = hooks; }
 
 void FileGameStateClear() {
   RoomLayersFree();
+  RoomPendingSet("");  // a room the game left asked for is not the next game's
   agentsClear();
   BubbleTypesClear();
   FogOfWarClear();

@@ -438,7 +438,6 @@ scriptID GameStatePage(int32_t state) {
 }
 
 scriptID GameRoomScript() { return RoomScript() > 0 ? RoomScript() : 0; }
-void GameRoomScriptSet(scriptID script) { RoomScriptSet(script); }
 
 void GameStatesUnloadAll() {
   for (int32_t p = 0; p < pageCount; ++p) pageUnload(p);

@@ -403,6 +403,17 @@ TEST_F(Lines, FacingLeftMirrorsTheAnchorAndTheTail) {
   EXPECT_EQ(a.line.bubble.tailX, std::max(a.line.bubble.width / 2 - 2 * type->pieceWidth, type->pieceWidth));
 }
 
+TEST_F(Agents, RoomChangesResetColoursAndStepTimes) {
+  walker("Ed", 1, 1);
+  call("AppAgentSetColor", {S("Ed"), I(0x123456)}, 0);
+  AgentsColorReset();
+  EXPECT_FALSE(AgentGet(0)->colorExplicit);
+  EXPECT_EQ(AgentGet(0)->color, 0xFFFFFFu);
+  at(9000);
+  AgentsStepTimeReset();
+  EXPECT_EQ(AgentGet(0)->body->GetStepTime(), 9000u);
+}
+
 TEST_F(Agents, RemovingAnAgentReleasesItsThreads) {
   walker("Ed", 10, 10);
   agent& a = *AgentGet(0);
@@ -493,6 +504,43 @@ TEST_F(Voices, ALineLastsAsLongAsItsVoice) {
   EXPECT_FALSE(a.IsTalking());
   EXPECT_EQ(a.line.voice, 0);
   EXPECT_TRUE(ActionsDone(room(), 1));
+}
+
+// Subtitles give way only to a voice that can be heard.
+TEST_F(Voices, BubblesHideOnlyBehindAHeardVoice) {
+  walker("Ed", 300, 400);
+  call("AppAgentAudioFilterLowPass", {S("Ed"), I(50), I(25)}, 0);
+  EXPECT_EQ(AgentGet(0)->filterGain, 0.5);
+  EXPECT_EQ(AgentGet(0)->filterGainHF, 0.25);
+  struct Case {
+    bool show, voice;
+    double volume;
+    bool drawn;
+  } cases[] = {
+      {true, true, 1.0, true},
+      {false, false, 1.0, true},
+      {false, true, 1.0, false},
+      {false, true, 0.0, true},  // no voice is opened at volume 0
+  };
+  static bool show = true;
+  WorldShowBubblesSourceSet([] { return show; });
+  for (const Case& c : cases) {
+    show = c.show;
+    AudioVolumeSetVoice(c.volume);
+    AgentSay(room(), 1, "Ed", c.voice ? "Bin\\Voices\\Ed.wav" : "", "Hello", "", 0, false, 0, true);
+    world.gl.draws.clear();
+    AgentsRenderDialogs();
+    EXPECT_EQ(!world.gl.draws.empty(), c.drawn) << c.show << c.voice << c.volume;
+  }
+  AgentLineEnd(0);
+  world.gl.draws.clear();
+  AgentsRenderDialogs();
+  EXPECT_TRUE(world.gl.draws.empty());  // not talking
+  WorldShowBubblesSourceSet(nullptr);
+  AudioVolumeSetVoice(1.0);
+  call("AppAgentAudioFilterNone", {S("Ed")}, 0);
+  EXPECT_FALSE(AgentGet(0)->voiceFilterOn);
+  EXPECT_EQ(AgentGet(0)->filterGain, 1.0);
 }
 
 }  // namespace

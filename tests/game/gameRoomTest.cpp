@@ -12,6 +12,8 @@
 #include <time.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -21,7 +23,10 @@
 #include "UntGame.h"
 #include "UntGameAgents.h"
 #include "UntGameCapture.h"
+#include "UntAction.h"
 #include "UntGameLayers.h"
+#include "UntGameMusic.h"
+#include "fwkAudio.h"
 #include "UntGameRoom.h"
 #include "UntGameStates.h"
 #include "UntMain.h"
@@ -115,6 +120,12 @@ object AppObj AGENTT
   scriptRender "AppRenderAgents"
   scriptInObject "AppInObjectAgents"
 end
+object AppObj AGENTU
+  displayId 1
+  order 11
+  scriptRender "AppRenderAgents"
+  scriptInObject "AppInObjectAgents"
+end
 listener OnEvent
 code
 main:
@@ -122,14 +133,22 @@ main:
   for (const char* routine : {"AppRoomSetFloorMat", "AppRoomSetWalkPath", "AppRoomSetDepthMat", "AppRoomSetLightMat",
                               "AppRoomSetDepthBuffer"})
     code += "  push \"Test\"\n  callapp " + std::string(routine) + "\n  pop\n";
-  code += "  push \"T\"\n  callapp AppAgentAdd\n  pop\n";
+  // T walks; U, a second agent, stands by.
   const char* sheets[12] = {"Stand", "Stand", "Stand", "Stand", "Right", "Up", "Down", "Left",
                             "Head",  "Head",  "Head",  "Head"};
-  for (int32_t kind = 0; kind < 12; ++kind)
-    code += "  push \"Bin\\\\Agents\\\\T\\\\" + std::string(sheets[kind]) + ".txt\"\n  push " + std::to_string(kind) +
-            "\n  push \"T\"\n  callapp AppAgentSetAnimation\n  pop\n  pop\n  pop\n";
-  code += "  push " + std::to_string(kStartY) + "\n  push " + std::to_string(kStartX) +
-          "\n  push \"T\"\n  callapp AppAgentSetPosition\n  pop\n  pop\n  pop\n";
+  const struct {
+    const char* name;
+    int32_t x, y;
+  } agents[] = {{"T", kStartX, kStartY}, {"U", 100, 260}};
+  for (const auto& a : agents) {
+    const std::string name = a.name;
+    code += "  push \"" + name + "\"\n  callapp AppAgentAdd\n  pop\n";
+    for (int32_t kind = 0; kind < 12; ++kind)
+      code += "  push \"Bin\\\\Agents\\\\T\\\\" + std::string(sheets[kind]) + ".txt\"\n  push " +
+              std::to_string(kind) + "\n  push \"" + name + "\"\n  callapp AppAgentSetAnimation\n  pop\n  pop\n  pop\n";
+    code += "  push " + std::to_string(a.y) + "\n  push " + std::to_string(a.x) + "\n  push \"" + name +
+            "\"\n  callapp AppAgentSetPosition\n  pop\n  pop\n  pop\n";
+  }
   code += "  push \"Arrived\"\n  push " + std::to_string(kGoalY) + "\n  push " + std::to_string(kGoalX) +
           "\n  push \"T\"\n  callapp AppAgentWalkTo\n  pop\n  pop\n  pop\n  pop\n  ret\n";
   code += R"(
@@ -194,6 +213,7 @@ class GameRoom : public ::testing::Test {
     MainEventsAttach();
     designModeOffered();
     writeContent();
+    if (IsSkipped()) return;
     ASSERT_EQ(GameInitDisplay(), "");
     ASSERT_TRUE(GameInit());
     ASSERT_EQ(StateGetCurrent(), stateMainMenu);
@@ -236,7 +256,7 @@ class GameRoom : public ::testing::Test {
     ASSERT_TRUE(VmcAssemble(source, bytes, error)) << path << ": " << error;
     folder_->write(path, bytes);
   }
-  void writeContent() {
+  virtual void writeContent() {
     for (const char* page : {"Bin/Interface/Main/Scripts/background.vmc", "Bin/Interface/Main/Scripts/mainmenu.vmc"})
       writeAssembled(std::string("game/") + page, trivialPage());
     writeAssembled("game/Bin/CostumeStart.vmc", trivialPage());
@@ -283,6 +303,40 @@ class GameRoom : public ::testing::Test {
     ASSERT_TRUE(GameFrame());
   }
 
+  // The cost of a frame in the room, on the game's thread: the whole frame,
+  // the in-game pass's own work without its drawing (the same steps the pass
+  // runs), and the drawing alone (the GL calls included; Mesa rasterises on
+  // its own threads).
+  void FrameCost(const char* where) {
+    const int32_t measured = 100;
+    double frameMs = 0, ownWorkMs = 0, renderMs = 0;
+    for (int32_t i = 0; i < measured; ++i) {
+      double t0 = threadCpuMs();
+      frame(10);
+      double t1 = threadCpuMs();
+      clock_ += 10;
+      StateSetTime(stateGame, clock_);
+      RoomPendingLoad();
+      AgentsUpdateAll();
+      AgentsUpdateOrder();
+      MusicResume();
+      AudioUpdate();
+      ActionSoundsPump();
+      MusicUpdate();
+      ScriptUpdate(GameRoomScript());
+      ScriptEventSend(GameRoomScript(), 3, "AppScriptProcess");
+      double t2 = threadCpuMs();
+      GameRenderState(false, stateGame);
+      double t3 = threadCpuMs();
+      frameMs += t1 - t0;
+      ownWorkMs += t2 - t1;
+      renderMs += t3 - t2;
+    }
+    std::printf("frame in %s: %.3f ms/frame on the game's thread; the pass's own work %.3f ms, its drawing "
+                "%.3f ms; resident %ld MB\n",
+                where, frameMs / measured, ownWorkMs / measured, renderMs / measured, residentKb() / 1024);
+  }
+
   std::unique_ptr<TestFolder> folder_;
   PlatformFakeMonitors monitors_;
   uint32_t clock_ = 0;
@@ -298,12 +352,9 @@ TEST_F(GameRoom, TheAgentWalksRoundTheObstacleAndHidesBehindTheLayer) {
   ASSERT_GE(index, 0);
   ASSERT_TRUE(AgentGet(index)->IsWalking()) << log();
 
-  double ownMs = 0;
   int32_t frames = 0, x = 0, y = 0;
   for (; frames < 400 && log().find("test: 10 ARRIVED") == std::string::npos; ++frames) {
-    const double t0 = threadCpuMs();
     frame(120);
-    ownMs += threadCpuMs() - t0;
     {
       const spriteXY at = AgentGet(index)->body->GetPosition();
       x = at.x;
@@ -355,8 +406,35 @@ TEST_F(GameRoom, TheAgentWalksRoundTheObstacleAndHidesBehindTheLayer) {
   EXPECT_EQ(nearLayer, chest) << std::hex << nearLayer;
   EXPECT_GT((chest >> 16) & 0xFF, 0xC0u) << std::hex << chest;  // the body's red
 
-  std::printf("room frame: %d frames, own CPU %.3f ms/frame (rasteriser included), resident %ld MB\n", frames,
-              ownMs / frames, residentKb() / 1024);
+  FrameCost("the test room with two agents");
+}
+
+// The demo's street, from the content the build made: it loads without an
+// error line, places the detective, and its frame costs what FrameCost says.
+class DemoStreet : public GameRoom {
+ protected:
+  void writeContent() override {
+    const char* build = std::getenv("PALLWICK_BUILD_DIR");
+    const std::filesystem::path bin = std::filesystem::path(build ? build : "") / "game-root" / "Bin";
+    if (!build || !std::filesystem::is_directory(bin / "Rooms" / "Street")) GTEST_SKIP() << "no demo content built";
+    std::filesystem::create_directory_symlink(bin, folder_->game() + "Bin");
+  }
+};
+
+TEST_F(DemoStreet, LoadsAndReportsItsFrameCost) {
+  StateVariableSetString(stateGame, "Script Room File", "Street");
+  StateVariableSetString(stateGame, "street entry", "start");
+  StateChange(stateLoading);
+  frame(0);
+  ASSERT_EQ(StateGetCurrent(), stateGame) << log();
+  const agent* detective = AgentByName("Detective");
+  ASSERT_NE(detective, nullptr);
+  EXPECT_EQ(detective->body->GetPosition().x, 300);
+  EXPECT_EQ(detective->body->GetPosition().y, 640);
+  EXPECT_NE(RoomDepthMesh(), 0);
+  EXPECT_EQ(RoomPathData().RoomCount(), 1);
+  FrameCost("the street");
+  EXPECT_EQ(log().find("Error: "), std::string::npos) << log();
 }
 
 // A room that cannot be loaded is fatal; a room name from the saved game that

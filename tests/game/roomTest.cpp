@@ -97,6 +97,17 @@ TEST_F(Rooms, AScriptThatLoadsARoomWhileItRunsIsReplacedWithTheLine) {
   EXPECT_EQ(ScriptFileNameGet(RoomScript()), "Bin\\Rooms\\A\\Scripts\\A.vmc");
 }
 
+// A room script whose main thread waits is still processing.
+TEST_F(Rooms, AScriptThatWaitsIsReplacedWithTheLine) {
+  room("A", "  wait\n");
+  room("B");
+  ASSERT_EQ(RoomLoad("A"), 1);
+  ASSERT_TRUE(ScriptIsWaiting(RoomScript()));
+  ASSERT_EQ(RoomLoad("B"), 1);
+  EXPECT_TRUE(logHas("RoomLoad - Room script is processing when being replaced.")) << log();
+  EXPECT_EQ(ScriptFileNameGet(RoomScript()), "Bin\\Rooms\\B\\Scripts\\B.vmc");
+}
+
 TEST_F(Rooms, AFailedLoadIsFatal) {
   room("A");
   ASSERT_EQ(RoomLoad("A"), 1);

@@ -190,9 +190,10 @@ std::unique_ptr<ContentCanvas> drawStreet() {
   c.verticalGradient({ContentRGBA(8, 10, 30), ContentRGBA(24, 26, 60), ContentRGBA(46, 36, 72)});
   wall(c, 90, 450, kBrick, kBrickDark);
   // The arch on the left, dark beneath.
-  c.rect(40, 170, 200, 280, ContentRGBA(14, 12, 20));
-  c.disc(140, 170, 100, ContentRGBA(14, 12, 20));
-  c.ring(140, 170, 100, 10, kStone);
+  c.rect(30, 170, 220, 280, kStone);
+  c.disc(140, 170, 110, kStone);
+  c.rect(48, 170, 184, 280, ContentRGBA(14, 12, 20));
+  c.disc(140, 170, 92, ContentRGBA(14, 12, 20));
   // The shop: its front, window and door.
   c.rect(930, 200, 300, 250, ContentRGBA(40, 56, 60));
   c.rect(950, 240, 120, 110, ContentRGBA(230, 190, 110, 200));
