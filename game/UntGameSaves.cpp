@@ -584,7 +584,8 @@ bool SaveContentRead(const stateFileChunk& chunk, saveContent& content, saveRead
 
   int32_t width = 0, height = 0;
   if (!StateFileReadI32(chunk, width) || !StateFileReadI32(chunk, height)) return cut();
-  if (width < 0 || height < 0 || int64_t(width) * height * 4 > chunkLeft(chunk) ||
+  // Sides up to 2^31 each: the product fits 64 bits, four times it does not.
+  if (width < 0 || height < 0 || int64_t(width) * height > chunkLeft(chunk) / 4 ||
       (width > 0 && height > 0 && !(width <= kImageMaxSide && height <= kImageMaxSide))) {
     reason = text::badThumbnail;
     return false;

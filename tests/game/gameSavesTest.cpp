@@ -360,6 +360,10 @@ TEST_F(Saves, DamagedFilesAreRefusedAndTheGameIsUnchanged) {
     s.thumbnailWidth = s.thumbnailHeight = 30000;
     s.thumbnailBytes = std::string(16, '\x01');
   });
+  variant("largest thumbnail", [](SaveFixture& s) {
+    s.thumbnailWidth = s.thumbnailHeight = 0x7FFFFFFF;
+    s.thumbnailBytes = std::string(16, '\x01');
+  });
   variant("thumbnail past the end", [](SaveFixture& s) {
     s.thumbnailWidth = 3;
     s.thumbnailBytes = std::string(16, '\x01');
