@@ -12,6 +12,7 @@
 #include "UntGameFog.h"
 #include "UntGameSaves.h"
 #include "fwkDataFile.h"
+#include "fwkModelTexture.h"
 #include "fwkScript.h"
 #include "fwkState.h"
 #include "modelFixtures.h"
@@ -470,6 +471,20 @@ TEST_F(Saves, TheListIsBuiltFromTheFolderNewestFirst) {
   for (const char* skipped : {"future.sav", "empty.sav", "foreign.sav", "cut.sav"})
     EXPECT_EQ(CountOf(log(), "FileBuildSaveList - Skipped save file \"" + user(skipped) + "\""), 1) << skipped;
   EXPECT_EQ(CountOf(log(), "notes.txt"), 0);
+
+  // A lost rendering context: the thumbnails' textures are rebuilt from their
+  // files, the written ones and the listed ones alike.
+  StateVariableSetString(gameState, "Script Room File", "Street");
+  ASSERT_TRUE(FileSaveGame(user("savegame4.sav"), header("written")));
+  ModelTextureManagerGet()->AssetsRelease();
+  ModelTextureManagerGet()->AssetsRecompile();
+  EXPECT_EQ(CountOf(log(), "Unable to rebuild image"), 0) << log();
+  EXPECT_EQ(CountOf(log(), "FileBuildSaveImage"), 0) << log();
+  // The rebuild reads the file: one that went away says so.
+  PlatformDeleteFile(user("savegame1.sav"));
+  ModelTextureManagerGet()->AssetsRelease();
+  ModelTextureManagerGet()->AssetsRecompile();
+  EXPECT_GE(CountOf(log(), "FileBuildSaveImage - Unable to open save image \"savegame1.sav\"."), 1) << log();
 
   // The thumbnail is read back from the file (the texture's rebuild).
   imageData* image = nullptr;
