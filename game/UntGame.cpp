@@ -1,7 +1,6 @@
 // The game shell. See UntGame.h.
 #include "UntGame.h"
 
-#include "UntDressing.h"
 #include "UntGameBubbles.h"
 #include "UntGameCapture.h"
 #include "UntGameAgents.h"
@@ -135,7 +134,6 @@ void gpuResourcesRebuild() { ModelAssetsRecompile(); }
 // thumbnails, page scripts, path tree, achievement popup, voice-over tracker.
 void gameObjectsFree() {
   FileGameStateClear();
-  DressingFree();
   FileSaveImagesRelease();
   GameStatesUnloadAll();
   ConfigTestSoundsClose();
