@@ -1,7 +1,6 @@
 // The game shell. See UntGame.h.
 #include "UntGame.h"
 
-#include "UntDressing.h"
 #include "UntGameBubbles.h"
 #include "UntGameCapture.h"
 #include "UntGameCutscene.h"
@@ -12,6 +11,7 @@
 #include "UntGameRoom.h"
 #include "UntGameMusic.h"
 #include "UntGameRoutines.h"
+#include "UntGameSaves.h"
 #include "UntGameStates.h"
 #include "UntMain.h"
 #include "UntSprite.h"
@@ -131,8 +131,8 @@ void interfaceFontOpen() {
   WorldShowBubblesSourceSet([] { return GameSettingGet(gameSetting::ShowSpeechBubbles) != 0; });
 }
 
-// GameInit step 9: the save list is built here.
-void saveListBuild() {}
+// GameInit step 9: the save list, with the thumbnails of the save files.
+void saveListBuild() { FileBuildSaveList(); }
 
 // The full-screen switch's GPU steps: the model module releases every
 // texture, program and model buffer, and rebuilds them afterwards.
@@ -142,15 +142,10 @@ void gpuResourcesRebuild() { ModelAssetsRecompile(); }
 // GameCleanup steps 2 to 4: game state, grid search, battle board, save
 // thumbnails, page scripts, path tree, achievement popup, voice-over tracker.
 void gameObjectsFree() {
-  AgentsClear();
-  RoomLayersFree();
+  FileGameStateClear();
+  FileSaveImagesRelease();
   GameStatesUnloadAll();
-  DialogOptionsClear();
   DialogVOTrackerSet(nullptr);
-  WorldLayersReset();
-  BubbleTypesClear();
-  FogOfWarClear();
-  DressingFree();
   ConfigTestSoundsClose();
   MusicClear();
   AchievementsFree();

@@ -27,6 +27,11 @@ void CaptureCrop(imageData*& image, int32_t left, int32_t right, int32_t top, in
 void CaptureCropCentre(imageData*& image, int32_t width, int32_t height);
 // Box-filtered resample; alpha becomes 0.
 void CaptureResize(imageData*& image, int32_t width, int32_t height);
+// The game state drawn and captured, box-resized to cover the size, the
+// excess cut half from each side (the odd pixel from the right and the
+// bottom), then in the image convention: a save game's thumbnail. An empty
+// image when nothing could be read.
+void CaptureThumbnail(imageData*& image, int32_t width, int32_t height);
 // The folder screenshots go to ("" when none can be made), and the save.
 std::string ScreenshotFolder();
 void ScreenshotSave();

@@ -3,6 +3,7 @@
 #include "UntGame.h"
 #include "UntGameCapture.h"
 #include "UntGameCutscene.h"
+#include "UntGameSaves.h"
 #include "UntGameStates.h"
 #include "fwkGraphics.h"
 #include "fwkInput.h"
@@ -177,6 +178,7 @@ void GameInput(scriptID target) {
   inputMenuActionIds ids = InputMenuActionIds();
   int32_t pause = actionOf("Pause");
   int32_t screenshot = actionOf("Screenshot");
+  int32_t quickLoad = actionOf("Quick Load");
   int32_t state = StateGetCurrent();
   unhandledReleases([&](int32_t action) {
     if (action == ids.selectItem) {
@@ -186,9 +188,11 @@ void GameInput(scriptID target) {
     } else if (action == pause) {
       if (state == statePaused) ScriptEventSend(GameStatePage(statePaused), 4, "PAUSE");
       else if (state == stateGame) ScriptEventSend(GameRoomScript(), 4, "PAUSE");
+    } else if (action == quickLoad) {
+      const saveData* autosave = SaveListGet(0);
+      if (autosave && !autosave->fileName.empty() && state != statePaused) StateChange(stateQuickLoad);
     } else if (action == screenshot) {
       ScreenshotSave();
     }
-    // "Quick Load" needs an autosave, and save games are not in this build.
   });
 }

@@ -14,6 +14,7 @@
 #include "UntGameLayers.h"
 #include "UntGameRoom.h"
 #include "UntGameMusic.h"
+#include "UntGameSaves.h"
 #include "UntGameStates.h"
 #include "UntMain.h"
 #include "fwkGraphics.h"
@@ -75,7 +76,7 @@ int32_t appGetTime(scriptID s, threadID t) {
   return 1;
 }
 
-int32_t appInitGameState(scriptID, threadID) { return GameStateInit() ? 1 : 0; }
+int32_t appInitGameState(scriptID, threadID) { return FileGameStateInit() ? 1 : 0; }
 
 int32_t appDebugSettingInteger(scriptID s, threadID t) {
   std::string key = ScriptParameterGetString(s, t, 1);
@@ -126,37 +127,20 @@ int32_t appNewGame(scriptID, threadID) {
   return 1;
 }
 
-}  // namespace
-
-bool GameStateInit() {
-  // The game state of this build: the variables and clock of state 3, the
-  // agents, the room's depth mesh, the music, the background frames, the
-  // bubble types, the fog layers, the battle board and the room's globals.
-  StateVariablesClear(stateGame);
-  RoomLayersFree();
-  RoomPendingSet("");  // a room the game left asked for is not the new game's
-  AgentsClear();
-  StateSetTime(stateGame, 0);
-  MusicClear();
-  BackgroundFramesFree();
-  BubbleTypesClear();
-  DialogOptionsClear();
-  if (TDialogVOTracker* tracker = DialogVOTracker()) tracker->Clear();
-  CutsceneEnd();
-  CutsceneReset();
-  FogOfWarClear();
-  DressingFree();
-  WorldLayersReset();
-  scriptID start = ScriptLoad("Bin\\gameStart.vmc");
-  if (!start) {
-    LogError("FileGameStateInit - Unable to load game start script.");
-    StateChange(stateError);
-    return false;
-  }
-  ScriptUnload(start);
-  RoomCostumeFlagSet(true);
-  return true;
+// What a game-state reset and a save need of the shell.
+void saveHooksInstall() {
+  saveGameHooks hooks;
+  hooks.thumbnail = CaptureThumbnail;
+  hooks.shellClear = [] {
+    MusicClear();
+    BackgroundFramesFree();
+  };
+  hooks.backgroundFramesFree = BackgroundFramesFree;
+  hooks.cutsceneRunning = CutsceneActive;
+  SaveGameHooksSet(hooks);
 }
+
+}  // namespace
 
 void GameRoutinesRegister() {
   struct Entry {
@@ -195,6 +179,8 @@ void GameRoutinesRegister() {
       {"AppStateGetTimeMilli", appStateGetTimeMilli},
   };
   for (const Entry& entry : entries) ScriptAppRoutineRegister(entry.name, entry.routine);
+  saveHooksInstall();
+  SaveRoutinesRegister();
   GameCaptureRoutinesRegister();
   GameMusicRoutinesRegister();
   ActionRoutinesRegister(GameRoomScript);

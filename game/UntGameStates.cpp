@@ -11,6 +11,7 @@
 #include "UntGameInput.h"
 #include "UntGameLayers.h"
 #include "UntGameMusic.h"
+#include "UntGameSaves.h"
 #include "UntMain.h"
 #include "UntGameRoom.h"
 #include "fwkAudio.h"
@@ -225,6 +226,7 @@ void pageEnter(int32_t state, int32_t previous) {
     menuControlsReset();
     if ((state == stateMainMenu || state == stateMainSpecial) && previous == stateCredits) MusicClear();
   }
+  if (state == stateJournalOptions) SaveFirstDisplayedSet(0);
   ScriptEventSend(pageScript(p.own), 1, "AppScriptEnter");
   if (state == stateMainMenu || state == stateMainOptions || state == stateMainSpecial)
     ScriptEventSend(pageScript(p.under), 1, "AppScriptEnter");
@@ -320,9 +322,15 @@ void quitConfirmProcess() {
   audioStep();
 }
 
+// The autosave is loaded when there is one; a refused or failed load goes
+// back to the main menu, but a failed reset has already asked for state 2,
+// which no later request may hide.
 void quickLoadProcess() {
-  // Save games are not part of this build, so there is never an autosave.
-  StateChange(stateMainMenu);
+  const saveData* autosave = SaveListGet(0);
+  saveLoadResult result = saveLoadResult::Refused;
+  if (autosave && !autosave->fileName.empty()) result = FileLoadGame(autosave->fileName);
+  if (result == saveLoadResult::Loaded) StateChange(stateLoading);
+  else if (result != saveLoadResult::Fatal) StateChange(stateMainMenu);
 }
 
 // What a cut-scene skip needs of the shell: the game's scene captured, its

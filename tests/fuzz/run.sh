@@ -15,13 +15,13 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds="${1:-5}"
 build="${PALLWICK_FUZZ_BUILD:-build/fuzz}"
-targets="${PALLWICK_FUZZ_TARGETS:-BMP TGA ICO CUR ANI PCX GIF JPG DLL EXE MAT ROOM SHEET PTH TILEMAP MS3D BSP FAC VMS}"
+targets="${PALLWICK_FUZZ_TARGETS:-BMP TGA ICO CUR ANI PCX GIF JPG DLL EXE MAT ROOM SHEET PTH TILEMAP SAV MS3D BSP FAC VMS}"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_CXX_FLAGS=-Wno-unknown-warning-option \
   -DPALLWICK_FUZZ=ON -DPALLWICK_SANITIZE=ON -DPALLWICK_TESTS=OFF >/dev/null
-cmake --build "$build" --target fuzz_image fuzz_mat fuzz_room fuzz_sheet fuzz_path fuzz_tilemap fuzz_model fuzz_vmcasm fuzz_seeds
+cmake --build "$build" --target fuzz_image fuzz_mat fuzz_room fuzz_sheet fuzz_path fuzz_tilemap fuzz_model fuzz_vmcasm fuzz_save fuzz_seeds
 
 seeds="$build/seeds"
 rm -rf "$seeds"
@@ -66,6 +66,8 @@ for ext in $targets; do
     command=("$build/tests/fuzz/fuzz_tilemap")
   elif [ "$ext" = VMS ]; then
     command=("$build/tests/fuzz/fuzz_vmcasm")
+  elif [ "$ext" = SAV ]; then
+    command=("$build/tests/fuzz/fuzz_save")
   elif [ "$ext" = MS3D ] || [ "$ext" = BSP ] || [ "$ext" = FAC ]; then
     command=("$build/tests/fuzz/fuzz_model" "-ext=$ext")
   else
