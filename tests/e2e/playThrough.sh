@@ -4,9 +4,10 @@
 # watched to its end -> the key -> the alley, uncovered along the walk to the
 # witness -> the conversation, every option -> back to the street -> the shop
 # (the autosave written) -> the dressing room, the battle won -> the closing
-# line and the credits. A second run skips the opening of a new game and
-# quick-loads the autosave; a third loads it from "Continue" and finds the
-# shop as the first run left it. Screenshots of every room are kept.
+# line and the credits; the journal's investigations hold what was found. A
+# second run skips the opening of a new game and quick-loads the autosave; a
+# third loads it from "Continue" and finds the shop as the first run left it.
+# Screenshots of every room are kept.
 set -euo pipefail
 source "$(dirname "$0")/common.bash"
 source "$(dirname "$0")/game.bash"
@@ -82,6 +83,16 @@ e2e_wait_log "shop: autosaved" 20
 e2e_move 1200 120
 sleep 0.5
 e2e_shot play-shop
+
+# The journal's investigations: the key, the witness's word and the shop.
+e2e_key Escape
+e2e_wait_log "journal: 1 APPSCRIPTENTER" 20
+e2e_click 1194 210
+e2e_wait_log "investigations: 3 notes" 20
+e2e_move 1200 120
+e2e_shot play-investigations
+e2e_key Escape
+e2e_wait_log "shop: 1 APPSCRIPTENTER" 20 2
 
 # The dressing room's battle, won with three attacks.
 e2e_click 1130 350
