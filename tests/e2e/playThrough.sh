@@ -91,6 +91,9 @@ e2e_click 1194 210
 e2e_wait_log "investigations: 3 notes" 20
 e2e_move 1200 120
 e2e_shot play-investigations
+e2e_click 1194 594
+e2e_wait_log "collectibles: 1 APPSCRIPTENTER" 20
+e2e_shot play-collectibles
 e2e_key Escape
 e2e_wait_log "shop: 1 APPSCRIPTENTER" 20 2
 
@@ -113,6 +116,7 @@ e2e_wait_log "quit: 1 FROM MENU" 20
 e2e_click 520 424
 e2e_wait_exit 30
 e2e_expect_clean_exit
+grep -q "Silver Lamp Key" "$SETTINGS_FILE" || e2e_fail "the key found is not among the collectibles kept in the settings"
 
 # Second run: a new game's opening skipped to its end, then F9 back to the
 # shop of the autosave.
