@@ -13,13 +13,7 @@ e2e_root loose
 e2e_configured
 
 e2e_launch
-e2e_wait_log "mainmenu: 1 APPSCRIPTENTER" 60
-e2e_click 640 256
-e2e_wait_log "street: 1 APPSCRIPTENTER" 30
-# The opening cut-scene, skipped to its end.
-e2e_wait_log "street: opening" 10
-e2e_key Escape
-e2e_wait_log "street: opening over" 30
+e2e_new_game skip
 
 # The alley, dark under its fog until the detective walks through it.
 e2e_click 20 620

@@ -15,6 +15,8 @@
 #        e2e_bubbles NAME                       (speech bubbles found in a screenshot)
 #        e2e_layout_point X Y                   (a screenshot pixel in the 1280 x 720 layout)
 #        e2e_crop X Y W H                       (a layout rectangle as a screenshot crop)
+#        e2e_new_game [skip|watch]              (main menu -> New Game -> the street's opening)
+#        e2e_dialog_options NAME, e2e_choose_option N ROOM (the shown dialog options)
 # Every wait is bounded and says what it waited for when it fails. The
 # scenarios need features that are still arriving; e2e_skip ends one with
 # "SKIP: ..." and status 0 when the game shows that one is missing.
@@ -339,4 +341,42 @@ e2e_crop() {
   read -r x0 y0 < <(e2e_point "$1" "$2")
   read -r x1 y1 < <(e2e_point $(($1 + $3)) $(($2 + $4)))
   echo "$((x1 - x0))x$((y1 - y0))+$x0+$y0"
+}
+
+# From the main menu: New Game, then the street's opening cut-scene skipped
+# with Escape (skip, the default) or watched to its end (watch).
+e2e_new_game() {
+  e2e_wait_log "mainmenu: 1 APPSCRIPTENTER" 60
+  e2e_click 640 256
+  e2e_wait_log "mainmenu: -4 NEWGAME" 10
+  e2e_wait_log "street: opening" 30
+  if [[ "${1:-skip}" == watch ]]; then
+    e2e_wait_log "street: opening over" 90
+  else
+    e2e_key Escape
+    e2e_wait_log "street: opening over" 30
+  fi
+}
+
+# The dialog options of screenshot NAME into E2E_OPTIONS: the bubbles that
+# share the most common size (the speaker's line is the other one), one
+# "x y w h" each, top to bottom.
+e2e_dialog_options() {
+  local found
+  mapfile -t found < <(e2e_bubbles "$1")
+  printf 'bubble: %s\n' "${found[@]}"
+  mapfile -t E2E_OPTIONS < <(printf '%s\n' "${found[@]}" | awk '{print $3 "x" $4}' | sort | uniq -c | sort -rn |
+    awk 'NR == 1 {print $2}' | { read -r size; printf '%s\n' "${found[@]}" | awk -v s="$size" '$3 "x" $4 == s'; })
+}
+
+# Rests the pointer on option N of E2E_OPTIONS (its voice-over plays), clicks
+# it and waits for ROOM's "option N" line.
+e2e_choose_option() {
+  local x y w h lx ly
+  read -r x y w h <<<"${E2E_OPTIONS[$(($1 - 1))]}"
+  read -r lx ly < <(e2e_layout_point $((x + w / 2)) $((y + h / 2)))
+  e2e_move "$lx" "$ly"
+  sleep 1.2
+  e2e_click "$lx" "$ly"
+  e2e_wait_log "$2: option $1" 20
 }

@@ -17,16 +17,8 @@ e2e_configured
 saves="$HOME/.local/share/Pallwick"
 export PALLWICK_TIME_STEP=50
 
-# Where the detective stands, from the room's last "walk ended at" line.
-last_walk_end() {
-  tr -d '\r' <"$LOGFILE" | grep -F "$1: walk ended at" | tail -1 | sed 's/.*walk ended at //'
-}
-
 e2e_launch
-e2e_wait_log "mainmenu: 1 APPSCRIPTENTER" 60
-e2e_click 640 256
-e2e_wait_log "street: opening" 30
-e2e_wait_log "street: opening over" 90
+e2e_new_game watch
 e2e_move 1200 120
 e2e_shot play-street
 
@@ -50,25 +42,14 @@ before=$(e2e_brightness play-alley-fog "$band")
 after=$(e2e_brightness play-alley-options "$band")
 ((after > before + 3)) || e2e_fail "the walk to the witness uncovered nothing: $before before, $after after"
 
-mapfile -t found < <(e2e_bubbles play-alley-options)
-mapfile -t options < <(printf '%s\n' "${found[@]}" | awk '{print $3 "x" $4}' | sort | uniq -c | sort -rn |
-  awk 'NR == 1 {print $2}' | { read -r size; printf '%s\n' "${found[@]}" | awk -v s="$size" '$3 "x" $4 == s'; })
-((${#options[@]} == 3)) || e2e_fail "expected three options of one size, found ${#options[@]}"
-choose() {
-  local n=$1 x y w h lx ly
-  read -r x y w h <<<"${options[$((n - 1))]}"
-  read -r lx ly < <(e2e_layout_point $((x + w / 2)) $((y + h / 2)))
-  e2e_move "$lx" "$ly"
-  sleep 1.2
-  e2e_click "$lx" "$ly"
-  e2e_wait_log "alley: option $n" 20
-}
-choose 2
+e2e_dialog_options play-alley-options
+((${#E2E_OPTIONS[@]} == 3)) || e2e_fail "expected three options of one size, found ${#E2E_OPTIONS[@]}"
+e2e_choose_option 2 alley
 e2e_wait_log "alley: options shown" 20 2
-choose 1
+e2e_choose_option 1 alley
 e2e_wait_log "alley: suspect unlocked" 20
 e2e_wait_log "alley: options shown" 20 3
-choose 3
+e2e_choose_option 3 alley
 e2e_wait_log "alley: conversation over" 20
 
 # Back to the street, through the shop door with the key.
@@ -121,11 +102,7 @@ grep -q "Silver Lamp Key" "$SETTINGS_FILE" || e2e_fail "the key found is not amo
 # Second run: a new game's opening skipped to its end, then F9 back to the
 # shop of the autosave.
 e2e_launch
-e2e_wait_log "mainmenu: 1 APPSCRIPTENTER" 60
-e2e_click 640 256
-e2e_wait_log "street: opening" 30
-e2e_key Escape
-e2e_wait_log "street: opening over" 60
+e2e_new_game skip
 e2e_key F9
 e2e_wait_log "shop: loaded" 60
 e2e_close_window

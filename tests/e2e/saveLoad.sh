@@ -16,13 +16,7 @@ e2e_configured
 saves="$HOME/.local/share/Pallwick"
 
 e2e_launch
-e2e_wait_log "mainmenu: 1 APPSCRIPTENTER" 60
-e2e_click 640 256
-e2e_wait_log "mainmenu: -4 NEWGAME" 10
-e2e_wait_log "street: 1 APPSCRIPTENTER" 30
-e2e_wait_log "street: opening" 10
-e2e_key Escape
-e2e_wait_log "street: opening over" 30
+e2e_new_game skip
 e2e_click 770 638
 e2e_wait_log "street: key picked up" 30
 e2e_wait_log "street: 10 KEYREACHED" 20
