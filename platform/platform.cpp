@@ -444,6 +444,12 @@ bool PlatformCreateDirectory(const std::string& name) {
   return false;
 }
 
+void PlatformErrorLine(const std::string& text) {
+  std::string line = text + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
 bool PlatformDeleteFile(const std::string& name) {
   if (::unlink(PlatformResolvePath(name).c_str()) == 0) return true;
   rememberError();

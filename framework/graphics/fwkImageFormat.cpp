@@ -83,11 +83,10 @@ void imageWriter::bytes(const uint8_t* data, size_t count) {
 
 bool imageWriter::save(const std::string& fileName) const {
   if (bytes_.size() > INT32_MAX) return false;
-  rawFileId file = DataFileRawCreate(fileName);
+  rawFileId file = DataFileRawCreateReplacing(fileName);
   if (!file) return false;
-  bool ok = DataFileRawWrite(file, bytes_.data(), static_cast<int32_t>(bytes_.size())) == 1;
-  DataFileRawClose(file);
-  return ok;
+  DataFileRawWrite(file, bytes_.data(), static_cast<int32_t>(bytes_.size()));
+  return DataFileRawCommit(file);
 }
 
 // --- bitmap rows -------------------------------------------------------------
