@@ -321,7 +321,13 @@ void GameControlsRegister() {
   }
 }
 
+void GameLoadPump() {
+  AudioUpdate();
+  MainFormProcessMessages();
+}
+
 bool GameInit() {
+  ScriptLoadPumpSet(GameLoadPump);
   gameListsReset();
   textureDimensionSet();
   GameSettingsRead();
@@ -410,5 +416,6 @@ void GameCleanup() {
   if (GraphicsFullscreenGet()) GraphicsMonitorsRestoreDesktop();
   MainThreadDisplayClose(shell.primaryDisplay);
   shell.primaryDisplay = -1;
+  ScriptLoadPumpSet(nullptr);
   LogTraceEnd("GameCleanup - ");
 }

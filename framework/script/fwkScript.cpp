@@ -153,6 +153,8 @@ void ScriptFinal() {
 
 void ScriptLoadPumpSet(scriptPumpProcedure procedure) { pump = procedure; }
 
+scriptPumpProcedure ScriptLoadPumpGet() { return pump; }
+
 // --- table -------------------------------------------------------------------------
 
 int32_t ScriptIndexGet(scriptID id) {

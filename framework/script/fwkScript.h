@@ -77,6 +77,7 @@ void ScriptFinal();
 // Called before each object is read and compiled during a load.
 using scriptPumpProcedure = void (*)();
 void ScriptLoadPumpSet(scriptPumpProcedure pump);
+scriptPumpProcedure ScriptLoadPumpGet();
 
 // --- scripts -----------------------------------------------------------------
 

@@ -15,9 +15,11 @@
 #include "fwkGraphics.h"
 #include "fwkIni.h"
 #include "fwkLog.h"
+#include "fwkScript.h"
 #include "fwkState.h"
 #include "platform.h"
 #include "testSupport.h"
+#include "vmcAssembler.h"
 
 namespace {
 
@@ -301,6 +303,24 @@ class LoopDecisions : public GameShell {
   int frames = 0, quitRequests = 0, pumps = 0, nudges = 0;
   uint32_t tick = 50000;
 };
+
+// The pump GameInit installs processes the window messages before each
+// object of a script is read and again before each is compiled.
+TEST_F(LoopDecisions, ScriptLoadsPumpTheWindowBetweenObjects) {
+  ScriptInit();
+  ScriptLoadPumpSet(GameLoadPump);
+  std::string bytes, error;
+  ASSERT_TRUE(VmcAssemble("object Color A\nend\nobject Color B\nend\nobject Color C\nend\ncode\n  ret\n", bytes,
+                          error))
+      << error;
+  folder_->write("game/pumped.vmc", bytes);
+  pumps = 0;
+  scriptID id = ScriptLoad("pumped.vmc");
+  EXPECT_NE(id, 0);
+  EXPECT_EQ(pumps, 6);
+  ScriptLoadPumpSet(nullptr);
+  ScriptFinal();
+}
 
 TEST_F(LoopDecisions, MinimisedPausesAndRunsNoFrame) {
   minimized = true;
