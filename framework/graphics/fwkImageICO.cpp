@@ -52,6 +52,7 @@ entryResult readIconImage(imageReader& file, imageData* record, bool pngCheck) {
       ImageSetErrorRecord(record);
       return entryResult::unusable;
     case dibResult::ok:
+    case dibResult::deepRowsShort:  // not checked in icons
       break;
   }
   const int64_t maskRow = DibRowSize(width, 1);
