@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <vector>
 
 #include "UntGame.h"
@@ -327,8 +328,18 @@ void mainGameStart() {
   MainFormProcessMessages();
   launcher.done = false;
   MainMouseConstrain(true);
-  // 7. The frame loop.
-  while (!launcher.done) launcher.done = MainLoopPass();
+  // 7. The frame loop. Memory that runs out (a damaged file asking for more
+  // than there is) ends the game as a fatal error, with its line, so the
+  // settings are still written and the player is told.
+  while (!launcher.done) {
+    try {
+      launcher.done = MainLoopPass();
+    } catch (const std::bad_alloc&) {
+      LogError("MainRun - Out of memory.  The game ends.");
+      StateChange(2);
+      launcher.done = true;
+    }
+  }
   // 8. Cleanup and the fatal-error box.
   GameCleanup();
   if (StateGetCurrent() == 2)
