@@ -214,6 +214,11 @@ void callProcessMessages() {
   else realProcessMessages();
 }
 
+void outOfMemory() {
+  LogError("MainRun - Out of memory.  The game ends.");
+  StateChange(2);
+}
+
 // SIGINT or SIGTERM came: the game ends as after a confirmed quit.
 bool terminationRequested() {
   int signal = PlatformTerminationSignal();
@@ -317,8 +322,17 @@ void mainGameStart() {
     closeLauncher();
     return;
   }
-  // 5. The game.
-  if (!GameInit()) {
+  // 5. The game. Memory that runs out (a damaged file asking for more than
+  // there is) ends the game as a fatal error, with its line, so the settings
+  // are still written and the player is told; each loop pass does the same.
+  bool started = false, exhausted = false;
+  try {
+    started = GameInit();
+  } catch (const std::bad_alloc&) {
+    outOfMemory();
+    started = exhausted = true;
+  }
+  if (!started) {
     closeLauncher();
     return;
   }
@@ -326,20 +340,10 @@ void mainGameStart() {
   launcher.running = true;
   keyboardHookInstall();
   MainFormProcessMessages();
-  launcher.done = false;
+  launcher.done = exhausted;
   MainMouseConstrain(true);
-  // 7. The frame loop. Memory that runs out (a damaged file asking for more
-  // than there is) ends the game as a fatal error, with its line, so the
-  // settings are still written and the player is told.
-  while (!launcher.done) {
-    try {
-      launcher.done = MainLoopPass();
-    } catch (const std::bad_alloc&) {
-      LogError("MainRun - Out of memory.  The game ends.");
-      StateChange(2);
-      launcher.done = true;
-    }
-  }
+  // 7. The frame loop.
+  while (!launcher.done) launcher.done = MainLoopPass();
   // 8. Cleanup and the fatal-error box.
   GameCleanup();
   if (StateGetCurrent() == 2)
@@ -604,11 +608,16 @@ bool MainLoopPass() {
     } else {
       MainAppPause();
     }
-    if (launcher.closeRequested) {
-      launcher.closeRequested = false;
-      done = callQuitRequest();
-    } else {
-      done = !callGameFrame();
+    try {
+      if (launcher.closeRequested) {
+        launcher.closeRequested = false;
+        done = callQuitRequest();
+      } else {
+        done = !callGameFrame();
+      }
+    } catch (const std::bad_alloc&) {
+      outOfMemory();
+      done = true;
     }
   }
   callProcessMessages();

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <new>
 
 #include "UntGame.h"
 #include "displaySupport.h"
@@ -320,6 +321,19 @@ TEST_F(LoopDecisions, ScriptLoadsPumpTheWindowBetweenObjects) {
   EXPECT_EQ(pumps, 6);
   ScriptLoadPumpSet(nullptr);
   ScriptFinal();
+}
+
+// A frame that runs out of memory ends the loop as a fatal error, with one
+// line, instead of ending the process.
+TEST_F(LoopDecisions, AFrameOutOfMemoryIsAFatalError) {
+  mainLoopServices s;
+  StateSetUpdate(2, [] {});
+  s.gameFrame = []() -> bool { throw std::bad_alloc(); };
+  s.processMessages = [] {};
+  MainTestSetServices(s);
+  EXPECT_TRUE(MainLoopPass());
+  EXPECT_EQ(StateGetCurrent(), 2u);
+  EXPECT_NE(logText().find("Error: MainRun - Out of memory.  The game ends.\r\n"), std::string::npos) << logText();
 }
 
 TEST_F(LoopDecisions, MinimisedPausesAndRunsNoFrame) {
