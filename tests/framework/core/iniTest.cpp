@@ -328,6 +328,7 @@ TEST_F(IniTest, AFileThatCannotBeReplacedIsReported) {
                            "settings.dat\"; the old file is kept.\r\n";
   EXPECT_NE(log.find(line), std::string::npos) << log;
   EXPECT_EQ(log.find("Error:", log.find("Error:") + 1), std::string::npos) << log;
+  EXPECT_EQ(stderrText, "Unable to replace file \"" + folder.dataFolder() + "settings.dat\"; the old file is kept.\n");
 }
 
 // --- the settings store ----------------------------------------------------
