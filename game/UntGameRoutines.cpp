@@ -2,13 +2,19 @@
 
 #include "UntAction.h"
 #include "UntDressing.h"
+#include "UntGameAgentRoutines.h"
+#include "UntGameWalk.h"
 #include "UntBFS.h"
 #include "UntGame.h"
 #include "UntGameBubbles.h"
 #include "UntGameCapture.h"
+#include "UntGameCutscene.h"
+#include "UntGameDialog.h"
 #include "UntGameFog.h"
 #include "UntGameLayers.h"
+#include "UntGameRoom.h"
 #include "UntGameMusic.h"
+#include "UntGameSaves.h"
 #include "UntGameStates.h"
 #include "UntMain.h"
 #include "fwkGraphics.h"
@@ -70,7 +76,7 @@ int32_t appGetTime(scriptID s, threadID t) {
   return 1;
 }
 
-int32_t appInitGameState(scriptID, threadID) { return GameStateInit() ? 1 : 0; }
+int32_t appInitGameState(scriptID, threadID) { return FileGameStateInit() ? 1 : 0; }
 
 int32_t appDebugSettingInteger(scriptID s, threadID t) {
   std::string key = ScriptParameterGetString(s, t, 1);
@@ -121,29 +127,20 @@ int32_t appNewGame(scriptID, threadID) {
   return 1;
 }
 
-}  // namespace
-
-bool GameStateInit() {
-  // The game state of this build: the variables and clock of state 3, the
-  // music, the background frames, the bubble types, the fog layers, the
-  // battle board and the room's globals.
-  StateVariablesClear(stateGame);
-  StateSetTime(stateGame, 0);
-  MusicClear();
-  BackgroundFramesFree();
-  BubbleTypesClear();
-  FogOfWarClear();
-  DressingFree();
-  WorldLayersReset();
-  scriptID start = ScriptLoad("Bin\\gameStart.vmc");
-  if (!start) {
-    LogError("FileGameStateInit - Unable to load game start script.");
-    StateChange(stateError);
-    return false;
-  }
-  ScriptUnload(start);
-  return true;
+// What a game-state reset and a save need of the shell.
+void saveHooksInstall() {
+  saveGameHooks hooks;
+  hooks.thumbnail = CaptureThumbnail;
+  hooks.shellClear = [] {
+    MusicClear();
+    BackgroundFramesFree();
+  };
+  hooks.backgroundFramesFree = BackgroundFramesFree;
+  hooks.cutsceneRunning = CutsceneActive;
+  SaveGameHooksSet(hooks);
 }
+
+}  // namespace
 
 void GameRoutinesRegister() {
   struct Entry {
@@ -182,10 +179,17 @@ void GameRoutinesRegister() {
       {"AppStateGetTimeMilli", appStateGetTimeMilli},
   };
   for (const Entry& entry : entries) ScriptAppRoutineRegister(entry.name, entry.routine);
+  saveHooksInstall();
+  SaveRoutinesRegister();
   GameCaptureRoutinesRegister();
   GameMusicRoutinesRegister();
   ActionRoutinesRegister(GameRoomScript);
   BubbleRoutinesRegister();
+  DialogRoutinesRegister();
+  CutsceneRoutinesRegister();
+  AgentRoutinesRegister(GameRoomScript);
+  WalkRoutinesRegister();
+  RoomRoutinesRegister();
   FogRoutinesRegister();
   BFSRoutinesRegister();
   DressingRoutinesRegister(GameRoomScript);

@@ -32,7 +32,12 @@ std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 std::unique_ptr<TWorldRandom> randomSource;
 
-int32_t roundEven(double value) { return static_cast<int32_t>(std::nearbyint(value)); }
+// Held within +-2^30, so that a huge scale or sheet value cannot overflow
+// the conversion or the sums it goes into.
+int32_t roundEven(double value) {
+  if (!(value == value)) return 0;
+  return static_cast<int32_t>(std::nearbyint(std::clamp(value, -1073741824.0, 1073741824.0)));
+}
 
 bool validDirection(int32_t direction) { return direction >= 1 && direction <= spriteDirectionCount; }
 size_t slotOf(int32_t direction) { return static_cast<size_t>(direction - 1); }

@@ -38,6 +38,7 @@ struct GraphicsData {
   bool finish = false;
   bool vsyncActive = false;
   std::string renderer, vendor;
+  bool probePending = false;  // the start-up probe is still to run
   graphicsDimensionsFunc dimensions = nullptr;
   // Matrix stacks.
   matrixMode mode = 0;
@@ -173,6 +174,38 @@ void ensureStacks() {
 
 // --- module --------------------------------------------------------------------
 
+namespace {
+
+// The next GraphicsInit leaves its probe for later.
+bool probeDeferNext = false;
+
+// A context on the application window, to read what renders, then closed;
+// its id is given back.
+void probeRun() {
+  g.probePending = false;
+  int window = PlatformApplicationWindow();
+  if (window) {
+    displayId probe = GraphicsDisplayAdd(window, "application", 0);
+    if (GraphicsDisplayCreateRC(probe)) {
+      glGetError();
+      g.renderer = glString(GL_RENDERER);
+      g.vendor = glString(GL_VENDOR);
+    }
+    GraphicsDisplayClose(probe);
+  }
+  g.nextId = 1;
+}
+
+}  // namespace
+
+void GraphicsProbeDefer() { probeDeferNext = true; }
+
+void GraphicsProbe() {
+  if (g.probePending) probeRun();
+}
+
+bool GraphicsProbePending() { return g.probePending; }
+
 void GraphicsInit() {
   GraphicsSetFlush(false);
   g.finish = UtilParamExists("-finish");
@@ -203,19 +236,10 @@ void GraphicsInit() {
   // The keyboard hook asks whether the game runs full screen.
   InputFullscreenQuerySet(GraphicsFullscreenGet);
 
-  // The start-up probe: a context on the application window, to read what
-  // renders, then closed; its id is given back.
-  int window = PlatformApplicationWindow();
-  if (window) {
-    displayId probe = GraphicsDisplayAdd(window, "application", 0);
-    if (GraphicsDisplayCreateRC(probe)) {
-      glGetError();
-      g.renderer = glString(GL_RENDERER);
-      g.vendor = glString(GL_VENDOR);
-    }
-    GraphicsDisplayClose(probe);
-  }
-  g.nextId = 1;
+  // The start-up probe, now or when the program has a moment for it.
+  g.probePending = true;
+  if (!probeDeferNext) probeRun();
+  probeDeferNext = false;
 }
 
 void GraphicsFinal() {
@@ -229,6 +253,8 @@ void GraphicsSetDimensionsHandler(graphicsDimensionsFunc handler) { g.dimensions
 // --- displays ------------------------------------------------------------------
 
 displayId GraphicsDisplayAdd(int window, const std::string& name, int32_t monitor) {
+  // A probe still to run goes first, so that it gives its id back.
+  GraphicsProbe();
   graphicsDisplay d;
   d.id = g.nextId++;
   d.window = window;
@@ -411,6 +437,7 @@ void GraphicsDisplayGetDimensions(displayId id, int32_t& width, int32_t& height)
 }
 
 bool GraphicsAdapterIsAccelerated(int window) {
+  GraphicsProbe();
   intptr_t dc = PlatformWindowGetDC(window);
   if (!dc) return false;
   // What the probe read under its context stands for the pixel formats'
@@ -439,8 +466,14 @@ displayMode GraphicsDisplayGetStoredMode(displayId id) {
   return d ? d->mode : displayMode{};
 }
 
-std::string GraphicsRendererName() { return g.renderer; }
-std::string GraphicsVendorName() { return g.vendor; }
+std::string GraphicsRendererName() {
+  GraphicsProbe();
+  return g.renderer;
+}
+std::string GraphicsVendorName() {
+  GraphicsProbe();
+  return g.vendor;
+}
 
 // --- monitors and modes ----------------------------------------------------------
 

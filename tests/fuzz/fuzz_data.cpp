@@ -1,10 +1,10 @@
 // libFuzzer target for the core readers of outside data, chosen by the
 // extension parameter (or PALLWICK_FUZZ_EXT):
-//   fuzz_data -ext=KVP corpus/KVP      (KVP, INI, SAV, WAV, OGG)
+//   fuzz_data -ext=KVP corpus/KVP      (KVP, INI, STA, WAV, OGG)
 // KVP: the input is the only archive beside the executable; the data-file
 // layer is started again to scan it, and the names its directory may hold
 // are opened and read whole. INI: an ini document over a memory file, read,
-// changed and saved to the throw-away folder. SAV: a state file on disk,
+// changed and saved to the throw-away folder. STA: a state file on disk,
 // loaded with a reader of the application chunk that reads values until the
 // chunk refuses them. WAV and OGG: the duration probe of the audio module,
 // which reads the headers without a sound library.
@@ -85,7 +85,7 @@ void save(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   extension = FuzzExtension(*argc, *argv, extension);
-  if (extension != "KVP" && extension != "INI" && extension != "SAV" && extension != "WAV" && extension != "OGG") {
+  if (extension != "KVP" && extension != "INI" && extension != "STA" && extension != "WAV" && extension != "OGG") {
     std::fprintf(stderr, "fuzz_data: unsupported extension \"%s\"\n", extension.c_str());
     std::exit(2);
   }
@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     archive(data, size);
   } else if (extension == "INI") {
     ini(data, size);
-  } else if (extension == "SAV") {
+  } else if (extension == "STA") {
     save(data, size);
   } else {
     const std::string name = "f." + extension;

@@ -1,7 +1,7 @@
 // Writes the seed corpus of the fuzz targets: small valid files of every
 // format, made by the same writers the readers' tests use, one folder per
 // extension (BMP, TGA, ICO, CUR, ANI, PCX, GIF, JPG, DLL, EXE, MAT, SHEET, PTH,
-// TILEMAP, MS3D, BSP, FAC, KVP, INI, SAV, WAV, OGG, VMC, OBJ, MTRL, SHADER,
+// TILEMAP, SAV, MS3D, BSP, FAC, KVP, INI, STA, WAV, OGG, VMC, OBJ, MTRL, SHADER,
 // CMD, FOT) under the folder given as the only argument; the compiled-script
 // seeds include the demo's interface pages, assembled from their sources. Seeds
 // are made afresh for every run, so no binary file lives in the repository.
@@ -19,6 +19,7 @@
 #include "spriteSheetWriter.h"
 #include "pthWriter.h"
 #include "modelFixtures.h"
+#include "saveFileWriter.h"
 #include "modelFormatWriters.h"
 #include "stateFileWriter.h"
 #include "vmcAssembler.h"
@@ -313,6 +314,22 @@ void tileMaps() {
   seed("TILEMAP", "small.map", "[tiles]\r\n1=,A\r\n[map 1]\r\nname=L\r\nrow 1=1\r\n");
 }
 
+// Save games of every version the reader takes, with agents, items and a fog
+// layer; thumbnails are kept small so that a seed fits the fuzzer's length.
+void saves() {
+  SaveFixture save;
+  save.thumbnailWidth = 8;
+  save.thumbnailHeight = 5;
+  save.agents = {{"DETECTIVE", 1, 640, 500, {{"KEY", "Bin\\Items\\Key.tga"}}}, {"WITNESS", 3, 10, 20, {}}};
+  save.fogLayers = {{"Alley", "Bin\\Fog\\", MatBuild(8, 4, {{0x8080FFu, "Fog"}, {0u, "Clear"}}, {{5, 1}, {27, 0}})}};
+  seed("SAV", "v3.sav", SaveFileBytes(save));
+  save.version = 2;
+  seed("SAV", "v2.sav", SaveFileBytes(save));
+  save.version = 1;
+  save.agents.clear();
+  seed("SAV", "v1.sav", SaveFileBytes(save));
+}
+
 void models() {
   Ms3dSpec triangle = Ms3dTriangle();
   seed("MS3D", "triangle.ms3d", Ms3dBuild(triangle));
@@ -376,10 +393,10 @@ void dataSeeds() {
 
   std::vector<std::string> variables = {StateFileBool("flag", 1), StateFileInteger("round", 7),
                                         StateFileString("room", "Hall")};
-  seed("SAV", "game.sav",
+  seed("STA", "game.sav",
        StateFileBuild({StateFileChunk("STA", StateFileRecord("Game", variables)),
                        StateFileChunk("APP", std::string("\x03\0\0\0\x05\0\0\0hello", 13))}));
-  seed("SAV", "two.sav",
+  seed("STA", "two.sav",
        StateFileBuild({StateFileChunk("STA", StateFileRecord("Options", {StateFileInteger("volume", 80)})),
                        StateFileChunk("STA", StateFileRecord("Game", variables)), StateFileChunk("XYZ", "skip")}));
 
@@ -450,6 +467,7 @@ int main(int argc, char** argv) {
   sheets();
   pathTrees();
   tileMaps();
+  saves();
   models();
   dataSeeds();
   std::printf("fuzz_seeds: %d files in %s\n", written, root.string().c_str());
