@@ -510,6 +510,7 @@ TEST(MainIcon, EveryEntryOfTheIconFileInOrderWithStraightAlpha) {
     imageData* r = ImageAdd(list);
     ImageAllocate(r, side, side);
     r->sourceBits = 24;
+    r->maskAlpha = 1;  // an icon's record: its alpha is the mask's
     r->loaded = 1;
     for (int y = 0; y < side; ++y)
       for (int x = 0; x < side; ++x)
