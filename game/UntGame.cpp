@@ -338,7 +338,13 @@ void GameControlsRegister() {
   }
 }
 
+void GameLoadPump() {
+  AudioUpdate();
+  MainFormProcessMessages();
+}
+
 bool GameInit() {
+  ScriptLoadPumpSet(GameLoadPump);
   gameListsReset();
   textureDimensionSet();
   GameSettingsRead();
@@ -427,5 +433,6 @@ void GameCleanup() {
   if (GraphicsFullscreenGet()) GraphicsMonitorsRestoreDesktop();
   MainThreadDisplayClose(shell.primaryDisplay);
   shell.primaryDisplay = -1;
+  ScriptLoadPumpSet(nullptr);
   LogTraceEnd("GameCleanup - ");
 }

@@ -4,7 +4,7 @@
 // GameInitDisplay opens the settings and the one rendering display
 // ("Primary") in the first mode found of: the settings' mode, the desktop's,
 // 1280 x 720 x 32, 800 x 600 x 32. GameInit then sets up the game in a fixed
-// order and enters the first state. GameFrame runs one frame: a pending
+// order (installing the script-load pump first) and enters the first state. GameFrame runs one frame: a pending
 // display change re-runs the full-screen switch, the state's process runs,
 // then the frame sleeps "-sleep" ms and, when vsync is wanted but not in
 // effect, sleeps on until 10 ms after the frame's start (a sleep, not a spin).
@@ -51,6 +51,11 @@ bool GameInit();
 bool GameFrame();
 bool GameQuitRequest();
 void GameCleanup();
+// The script-load pump GameInit installs before the first page loads: the
+// audio streams are pumped and the window messages processed before each
+// object of a script is read and compiled, so long loads keep the music
+// playing and the window answering.
+void GameLoadPump();
 void GameSetFullscreen(bool on);
 void GameMinimize();
 void GameSettingsSave();

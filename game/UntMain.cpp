@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <vector>
 
 #include "UntGame.h"
@@ -223,6 +224,11 @@ void callProcessMessages() {
   else realProcessMessages();
 }
 
+void outOfMemory() {
+  LogError("MainRun - Out of memory.  The game ends.");
+  StateChange(2);
+}
+
 // SIGINT or SIGTERM came: the game ends as after a confirmed quit.
 bool terminationRequested() {
   int signal = PlatformTerminationSignal();
@@ -326,8 +332,17 @@ void mainGameStart() {
     closeLauncher();
     return;
   }
-  // 5. The game.
-  if (!GameInit()) {
+  // 5. The game. Memory that runs out (a damaged file asking for more than
+  // there is) ends the game as a fatal error, with its line, so the settings
+  // are still written and the player is told; each loop pass does the same.
+  bool started = false, exhausted = false;
+  try {
+    started = GameInit();
+  } catch (const std::bad_alloc&) {
+    outOfMemory();
+    started = exhausted = true;
+  }
+  if (!started) {
     closeLauncher();
     return;
   }
@@ -337,7 +352,7 @@ void mainGameStart() {
   MainFormProcessMessages();
   // The game's pointer starts where the system pointer is.
   if (!launcher.displays.empty()) PlatformInputPointerReport(launcher.displays.front().form);
-  launcher.done = false;
+  launcher.done = exhausted;
   MainMouseConstrain(true);
   // 7. The frame loop.
   while (!launcher.done) launcher.done = MainLoopPass();
@@ -651,11 +666,16 @@ bool MainLoopPass() {
     } else {
       MainAppPause();
     }
-    if (launcher.closeRequested) {
-      launcher.closeRequested = false;
-      done = callQuitRequest();
-    } else {
-      done = !callGameFrame();
+    try {
+      if (launcher.closeRequested) {
+        launcher.closeRequested = false;
+        done = callQuitRequest();
+      } else {
+        done = !callGameFrame();
+      }
+    } catch (const std::bad_alloc&) {
+      outOfMemory();
+      done = true;
     }
   }
   callProcessMessages();

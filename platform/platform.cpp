@@ -157,11 +157,17 @@ const std::vector<std::string>* folderSpellings(const std::string& folder, const
   return match == found->second.names.end() ? nullptr : &match->second;
 }
 
+// The folders one resolution may step into: a path of many components
+// with case variants at each would otherwise be tried in every combination.
+constexpr int32_t resolveStepLimit = 1 << 14;
+
 // Follows components[i..] below prefix (which ends with "/" or is empty),
-// trying every case spelling of each. The last component must exist unless
-// lastMayBeNew. Fills out and answers true on the first path found.
+// trying every case spelling of each, within the steps left. The last
+// component must exist unless lastMayBeNew. Fills out and answers true on the
+// first path found.
 bool followSpellings(const std::string& prefix, const std::vector<std::string>& components, size_t i,
-                     bool lastMayBeNew, std::string& out) {
+                     bool lastMayBeNew, std::string& out, int32_t& steps) {
+  if (--steps < 0) return false;
   while (i < components.size() && components[i].empty()) ++i;
   if (i == components.size()) {
     out = prefix;
@@ -175,13 +181,16 @@ bool followSpellings(const std::string& prefix, const std::vector<std::string>& 
       out = below;
       return true;
     }
-    return followSpellings(below + "/", components, i + 1, lastMayBeNew, out);
+    return followSpellings(below + "/", components, i + 1, lastMayBeNew, out, steps);
   };
   if (component == "." || component == "..") return next(component);
-  if (const std::vector<std::string>* spellings = folderSpellings(prefix, component)) {
+  if (const std::vector<std::string>* found = folderSpellings(prefix, component)) {
+    // A copy: following a spelling indexes the folders below, which may
+    // re-index this folder or empty the cache the pointer points into.
+    const std::vector<std::string> spellings = *found;
     // The exact spelling first, then the others in their sorted order.
-    if (std::binary_search(spellings->begin(), spellings->end(), component) && next(component)) return true;
-    for (const std::string& spelling : *spellings)
+    if (std::binary_search(spellings.begin(), spellings.end(), component) && next(component)) return true;
+    for (const std::string& spelling : spellings)
       if (spelling != component && next(spelling)) return true;
   }
   if (last && lastMayBeNew) {
@@ -206,8 +215,10 @@ std::string resolveComponents(const std::string& path, bool lastMayBeNew) {
   }
   const std::string root = path.starts_with('/') ? "/" : "";
   std::string out;
-  if (followSpellings(root, components, 0, false, out)) return out;
-  if (lastMayBeNew && followSpellings(root, components, 0, true, out)) return out;
+  int32_t steps = resolveStepLimit;
+  if (followSpellings(root, components, 0, false, out, steps)) return out;
+  steps = resolveStepLimit;
+  if (lastMayBeNew && followSpellings(root, components, 0, true, out, steps)) return out;
   return path;  // nothing matches: the caller sees the missing path
 }
 
@@ -487,6 +498,12 @@ bool PlatformCreateDirectory(const std::string& name) {
   if (::mkdir(PlatformResolveForCreate(name).c_str(), 0755) == 0) return true;
   rememberError();
   return false;
+}
+
+void PlatformErrorLine(const std::string& text) {
+  std::string line = text + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
 }
 
 bool PlatformDeleteFile(const std::string& name) {

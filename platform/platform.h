@@ -104,6 +104,9 @@ bool PlatformFileExists(const std::string& name);       // a regular file
 bool PlatformDirectoryExists(const std::string& name);
 bool PlatformCreateDirectory(const std::string& name);  // one level
 bool PlatformDeleteFile(const std::string& name);
+// One line on standard error, for failures the log may not be able to hold
+// (the per-user folder or the log itself cannot be written).
+void PlatformErrorLine(const std::string& text);
 // Replaces target by source in one step.
 bool PlatformRenameFile(const std::string& source, const std::string& target);
 

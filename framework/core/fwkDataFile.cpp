@@ -81,6 +81,10 @@ struct rawFileInfo {
   bool open = false;
   int fd = -1;
   readAhead ahead;
+  // A replacing file: the path it replaces on commit ("" for a plain raw
+  // file), and whether any write to it failed.
+  std::string replaces;
+  bool writeFailed = false;
 };
 
 struct DataFileState {
@@ -564,6 +568,25 @@ bool rawAtEnd(const rawFileInfo& raw) {
 
 }  // namespace
 
+namespace {
+
+const char* const replacingSuffix = ".tmp";
+
+std::string quotedName(const std::string& name) { return "\"" + name + "\""; }
+
+// One error line per failed replacement; the first of a run goes to standard
+// error as well, since the log may live in the folder that cannot be written.
+void replaceFailed(const std::string& text) {
+  static bool told = false;
+  LogError("DataFileRawCommit - " + text);
+  if (!told) {
+    told = true;
+    PlatformErrorLine(text);
+  }
+}
+
+}  // namespace
+
 rawFileId DataFileRawOpen(const std::string& path) { return rawAdd(PlatformFileOpenRead(path)); }
 
 rawFileId DataFileRawCreate(const std::string& path) { return rawAdd(PlatformFileCreate(path)); }
@@ -606,9 +629,14 @@ int32_t DataFileRawWrite(rawFileId id, const void* source, int32_t count) {
     // Write at the logical position, not where read-ahead left the file.
     int64_t logical = PlatformFilePosition(raw->fd) - raw->ahead.buffered;
     raw->ahead.clear();
-    if (PlatformFileSeek(raw->fd, logical) < 0) return 0;
+    if (PlatformFileSeek(raw->fd, logical) < 0) {
+      raw->writeFailed = true;
+      return 0;
+    }
   }
-  return PlatformFileWrite(raw->fd, source, count) == count ? 1 : 0;
+  if (PlatformFileWrite(raw->fd, source, count) == count) return 1;
+  raw->writeFailed = true;
+  return 0;
 }
 
 int32_t DataFileRawWriteLine(rawFileId id, const std::string& text) {
@@ -647,9 +675,48 @@ void DataFileRawClose(rawFileId id) {
   for (auto& raw : files.rawFiles) {
     if (raw->id != id) continue;
     if (raw->open) PlatformFileClose(raw->fd);
+    // A replacing file closed without its commit leaves the old file alone.
+    if (!raw->replaces.empty()) PlatformDeleteFile(raw->replaces + replacingSuffix);
     std::erase_if(files.rawFiles, [id](const auto& r) { return r->id == id; });
     return;
   }
+}
+
+rawFileId DataFileRawCreateReplacing(const std::string& path) {
+  std::string temporary = path + replacingSuffix;
+  rawFileId id = rawAdd(PlatformFileCreate(temporary));
+  if (!id) {
+    replaceFailed("Unable to create file " + quotedName(temporary) + "; " + quotedName(path) + " is kept.");
+    return 0;
+  }
+  findRaw(id)->replaces = path;
+  return id;
+}
+
+bool DataFileRawCommit(rawFileId id) {
+  rawFileInfo* raw = findRaw(id);
+  if (!raw) return false;
+  if (raw->replaces.empty()) {
+    bool ok = !raw->writeFailed;
+    DataFileRawClose(id);
+    return ok;
+  }
+  const std::string path = raw->replaces;
+  const std::string temporary = path + replacingSuffix;
+  const bool written = !raw->writeFailed;
+  raw->replaces.clear();
+  DataFileRawClose(id);
+  if (!written) {
+    PlatformDeleteFile(temporary);
+    replaceFailed("Unable to write file " + quotedName(temporary) + "; " + quotedName(path) + " is kept.");
+    return false;
+  }
+  if (!PlatformRenameFile(temporary, path)) {
+    PlatformDeleteFile(temporary);
+    replaceFailed("Unable to replace file " + quotedName(path) + "; the old file is kept.");
+    return false;
+  }
+  return true;
 }
 
 void DataFileRawCloseAll() {

@@ -83,6 +83,15 @@ int32_t DataFileRawGetSize(rawFileId handle);
 bool DataFileRawEOF(rawFileId handle);
 void DataFileRawClose(rawFileId handle);
 void DataFileRawCloseAll();
+// Replacing a file without ever losing it: the writes go to a temporary file
+// beside it (path + ".tmp"), and DataFileRawCommit closes that and, when every
+// write went through, renames it over the file. When a write failed, or the
+// rename does (the path is a folder, the disk is full), the temporary is
+// deleted, the file keeps its old contents and one error line is logged.
+// Commit on a plain raw file only closes it. Both give false on a failure;
+// DataFileRawClose on a replacing file drops it like a failed write.
+rawFileId DataFileRawCreateReplacing(const std::string& path);
+bool DataFileRawCommit(rawFileId handle);
 
 bool DataFileRawReadU8(rawFileId handle, uint8_t& value);
 bool DataFileRawReadI32(rawFileId handle, int32_t& value);

@@ -19,6 +19,7 @@
 #include "fwkIni.h"
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 
 #include "fwkDataFile.h"
@@ -107,16 +108,19 @@ void TIniData::parseLine(const std::string& line) {
 
 bool TIniData::Save() {
   if (sections_.empty()) return false;
-  rawFileId file = DataFileRawCreate(fileName_);
-  if (!file) return false;
-  bool ok = true;
+  // The document is written beside the file and renamed over it only when
+  // every line went through, so a full disk keeps the old settings.
+  std::string text;
   for (size_t i = 0; i < sections_.size(); ++i) {
-    if (i > 0) ok = DataFileRawWriteLine(file, "") && ok;
-    ok = DataFileRawWriteLine(file, "[" + sections_[i].name + "]") && ok;
-    for (const iniKey& key : sections_[i].keys) ok = DataFileRawWriteLine(file, key.name + "=" + key.value) && ok;
+    if (i > 0) text += "\r\n";
+    text += "[" + sections_[i].name + "]\r\n";
+    for (const iniKey& key : sections_[i].keys) text += key.name + "=" + key.value + "\r\n";
   }
-  DataFileRawClose(file);
-  return ok;
+  if (text.size() > INT32_MAX) return false;
+  rawFileId file = DataFileRawCreateReplacing(fileName_);
+  if (!file) return false;
+  DataFileRawWrite(file, text.data(), static_cast<int32_t>(text.size()));
+  return DataFileRawCommit(file);
 }
 
 void TIniData::Clear() {

@@ -18,11 +18,24 @@ struct LogData {
 
 LogData log;
 
+// Says once, on standard error, that the log cannot be written: the log
+// itself cannot carry that line.
+void unwritable(const std::string& path) {
+  static bool told = false;
+  if (told) return;
+  told = true;
+  PlatformErrorLine("Unable to write the log file \"" + path + "\".");
+}
+
 void appendLine(const std::string& path, const std::string& text, bool create) {
   int fd = create ? PlatformFileCreate(path) : PlatformFileOpenAppend(path);
-  if (fd < 0) return;
-  std::string line = text + "\r\n";
-  PlatformFileWrite(fd, line.data(), static_cast<int64_t>(line.size()));
+  if (fd < 0) {
+    unwritable(path);
+    return;
+  }
+  std::string line = LogEscape(text) + "\r\n";
+  if (PlatformFileWrite(fd, line.data(), static_cast<int64_t>(line.size())) != static_cast<int64_t>(line.size()))
+    unwritable(path);
   PlatformFileClose(fd);
 }
 
@@ -46,16 +59,36 @@ void writeHeader() {
   log.headerWritten = true;  // even when the file cannot be made
   std::string path = LogFilePath();
   int fd = PlatformFileCreate(path);
-  if (fd < 0) return;
-  std::string block = "Application \"" + PlatformExePath() + "\" started on " + log.startText + "\r\n";
+  if (fd < 0) {
+    unwritable(path);
+    return;
+  }
+  std::string block = "Application \"" + LogEscape(PlatformExePath()) + "\" started on " + log.startText + "\r\n";
   block += "Parameters:\r\n";
   if (PlatformParams().empty()) block += "    (None)\r\n";
-  for (const std::string& param : PlatformParams()) block += "    " + param + "\r\n";
+  for (const std::string& param : PlatformParams()) block += "    " + LogEscape(param) + "\r\n";
   PlatformFileWrite(fd, block.data(), static_cast<int64_t>(block.size()));
   PlatformFileClose(fd);
 }
 
 }  // namespace
+
+std::string LogEscape(const std::string& text) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte >= 0x20 && byte != 0x7F) {
+      out += ch;
+      continue;
+    }
+    out += "\\x";
+    out += digits[byte >> 4];
+    out += digits[byte & 15];
+  }
+  return out;
+}
 
 void LogInit() {
   prepare();

@@ -16,12 +16,17 @@
 void LogInit();
 void LogFinal();
 
+// Every line is written with its control characters (below 0x20, and 0x7F)
+// as "\xNN", so that names read from damaged files cannot break or forge
+// lines. When the log file cannot be written, standard error says so once.
 void LogWrite(const std::string& text);
 void LogError(const std::string& text);
 void LogTrace(const std::string& text);
 void LogTraceBegin(const std::string& name);
 void LogTraceEnd(const std::string& name);
 void LogVersion(const std::string& banner);
+// The text with its control characters as "\xNN", as LogWrite writes it.
+std::string LogEscape(const std::string& text);
 // The system's text for the last error.
 std::string LogWindowsError();
 std::string LogFileNameGet();

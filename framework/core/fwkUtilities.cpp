@@ -44,23 +44,41 @@ std::string UtilAppFolder() {
 
 bool UtilShellFolderLoad() { return true; }
 
+namespace {
+
+// Says once, on standard error, that the per-user folder could not be made:
+// the log would live in it, so the log cannot carry that line.
+std::string userFolderFallback(const std::string& wanted, const std::string& fallback) {
+  static bool told = false;
+  if (!told) {
+    told = true;
+    PlatformErrorLine("Unable to create the per-user data folder \"" + wanted + "\"; using \"" + fallback + "\".");
+  }
+  return fallback;
+}
+
+}  // namespace
+
 std::string UtilUserDataFolder() {
   std::string result = UtilAppFolder();
   if (UtilParamExists("-userdatainapp")) return result;
   if (!UtilShellFolderLoad()) return result;
   std::string path = PlatformShellFolder(PlatformFolder::LocalAppData, true);
-  if (path.empty() || !PlatformDirectoryExists(path)) return result;
+  if (path.empty()) return userFolderFallback("(no local application data folder)", result);
+  if (!PlatformDirectoryExists(path)) return userFolderFallback(path, result);
   path = UtilPathAddSlash(path);
   std::string company = UtilVersionInfoGet("CompanyName");
   if (!company.empty()) {
     path += company + "\\";
     if (!PlatformDirectoryExists(path)) PlatformCreateDirectory(path);
+    if (!PlatformDirectoryExists(path)) return userFolderFallback(path, result);
   }
   std::string product = UtilVersionInfoGet("ProductName");
-  if (PlatformDirectoryExists(path) && !product.empty()) {
+  if (!product.empty()) {
     path += product + "\\";
     if (!PlatformDirectoryExists(path)) PlatformCreateDirectory(path);
     if (PlatformDirectoryExists(path)) return path;
+    return userFolderFallback(path, result);
   }
   return result;
 }

@@ -421,14 +421,17 @@ void TBSP::checkLightVolumes() {
   // by one would find it (a hostile box would make that loop endless).
   const int64_t area = product(w, d);
   if (h > 0 && area > 0 && lightVolumeCount_ < product(area, h)) h = std::max<int64_t>(lightVolumeCount_ / area, 0);
-  if (h != h0)
+  if (h != h0) {
+    // The message is two lines; the log escapes line ends within one.
     LogError("TBSP.OpenBuildLightVolumes - Calculated light volumes w:" + std::to_string(w) + " x d:" +
              std::to_string(d) + " x h:" + std::to_string(h0) + " = " + std::to_string(product(area, h0)) +
              " greater than actual light volumes w:" + std::to_string(w) + " x d:" + std::to_string(d) + " x h:" +
              std::to_string(h) + " = " + std::to_string(lightVolumeCount_) +
-             " light volumes.  Using actual light volumes.\r\n    Mins/Maxs      X=" + floatText(box.min[0]) + "/" +
-             floatText(box.max[0]) + "     Y=" + floatText(box.min[1]) + "/" + floatText(box.max[1]) +
-             "     Z=" + floatText(box.min[2]) + "/" + floatText(box.max[2]));
+             " light volumes.  Using actual light volumes.");
+    LogWrite("    Mins/Maxs      X=" + floatText(box.min[0]) + "/" + floatText(box.max[0]) + "     Y=" +
+             floatText(box.min[1]) + "/" + floatText(box.max[1]) + "     Z=" + floatText(box.min[2]) + "/" +
+             floatText(box.max[2]));
+  }
   gridW_ = static_cast<int32_t>(w);
   gridD_ = static_cast<int32_t>(d);
   gridH_ = static_cast<int32_t>(h);

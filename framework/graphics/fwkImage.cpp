@@ -83,6 +83,10 @@ imageData* ImageAdd(imageData*& list) {
   return record;
 }
 
+bool ImageHasAlpha(const imageData* image) {
+  return image && (image->sourceBits == 32 || image->maskAlpha == 1);
+}
+
 imageData* ImageAddAfter(imageData* record) {
   imageData* added = new imageData;
   added->previous = record;
@@ -111,6 +115,7 @@ void ImageCopy(imageData*& destination, imageData*& source) {
   destination->width = source->width;
   destination->height = source->height;
   destination->sourceBits = source->sourceBits;
+  destination->maskAlpha = source->maskAlpha;
   destination->pixels = source->pixels;
   std::copy(std::begin(source->palette), std::end(source->palette), destination->palette);
 }
@@ -129,6 +134,7 @@ void ImageSetErrorRecord(imageData* record) {
   if (!record) return;
   record->loaded = 1;
   record->error = 1;
+  record->maskAlpha = 0;
   ImageAllocate(record, kErrorSide, kErrorSide);
   for (int32_t y = 0; y < kErrorSide; ++y)
     for (int32_t x = 0; x < kErrorSide; ++x) {

@@ -37,6 +37,7 @@ struct imageData {
   int32_t width = 0;       // pixels per row
   int32_t height = 0;      // rows
   uint8_t sourceBits = 32; // bits per pixel of the file the pixels came from
+  uint8_t maskAlpha = 0;   // 1 when an icon's mask gave a record below 32 bits its alpha
   int32_t entryIndex = 1;  // 1-based number of this picture inside its file
   std::vector<uint32_t> pixels;  // width * height values 0xAARRGGBB, top row first
   uint32_t palette[256] = {};    // 0x00RRGGBB entries of a palette file
@@ -50,6 +51,10 @@ constexpr int64_t kImageMaxPixels = int64_t(1) << 26;
 
 void ImageInit();
 void ImageFinal();
+
+// Whether the record's alpha means something: 32-bit records, and records
+// whose alpha came from an icon's mask. The others leave alpha 0 (opaque).
+bool ImageHasAlpha(const imageData* image);
 
 // --- records and lists -----------------------------------------------------
 

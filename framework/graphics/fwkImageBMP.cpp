@@ -6,6 +6,8 @@
 
 #include <climits>
 
+#include "fwkLog.h"
+
 using namespace imageFormat;
 
 namespace {
@@ -73,10 +75,18 @@ void ImageOpenBMP(const std::string& fileName, imageData*& list) {
       return;
     }
   }
-  if (!file.seek(pixelOffset) || DibReadRows(file, layout, record, false) != dibResult::ok) {
+  if (!file.seek(pixelOffset)) {
     ImageSetErrorRecord(record);
     return;
   }
+  const dibResult rows = DibReadRows(file, layout, record, false);
+  if (rows == dibResult::badBits) {
+    ImageSetErrorRecord(record);
+    return;
+  }
+  // A file cut short is shown as far as it was read, and the log says so.
+  if (rows == dibResult::shortRead || rows == dibResult::deepRowsShort)
+    LogError("ImageOpenBMP - The file \"" + fileName + "\" is cut short; the image is shown as far as it was read.");
   record->loaded = 1;
 }
 

@@ -83,11 +83,10 @@ void imageWriter::bytes(const uint8_t* data, size_t count) {
 
 bool imageWriter::save(const std::string& fileName) const {
   if (bytes_.size() > INT32_MAX) return false;
-  rawFileId file = DataFileRawCreate(fileName);
+  rawFileId file = DataFileRawCreateReplacing(fileName);
   if (!file) return false;
-  bool ok = DataFileRawWrite(file, bytes_.data(), static_cast<int32_t>(bytes_.size())) == 1;
-  DataFileRawClose(file);
-  return ok;
+  DataFileRawWrite(file, bytes_.data(), static_cast<int32_t>(bytes_.size()));
+  return DataFileRawCommit(file);
 }
 
 // --- bitmap rows -------------------------------------------------------------
@@ -133,6 +132,7 @@ dibResult DibReadRows(imageReader& file, const dibLayout& layout, imageData* rec
   uint64_t fieldMax[3];
   for (int c = 0; c < 3; ++c) fieldMax[c] = span[c] > 0 ? (uint64_t(1) << span[c]) - 1 : 1;
 
+  bool cutShort = false;
   for (int64_t fileRow = 0; fileRow < height; ++fileRow) {
     uint32_t* out = &record->pixels[static_cast<size_t>((height - 1 - fileRow) * width)];
     if (indexed) {
@@ -147,7 +147,7 @@ dibResult DibReadRows(imageReader& file, const dibLayout& layout, imageData* rec
     }
     // Deeper rows are not checked for a short read: what is missing stays 0.
     std::fill(row.begin(), row.end(), 0);
-    file.readSome(row.data(), rowSize);
+    if (file.readSome(row.data(), rowSize) < rowSize) cutShort = true;
     const uint8_t* p = row.data();
     if (bits == 16) {
       for (int64_t x = 0; x < width; ++x, p += 2) {
@@ -163,7 +163,7 @@ dibResult DibReadRows(imageReader& file, const dibLayout& layout, imageData* rec
       UnpackBGRA(p, out, width);
     }
   }
-  return dibResult::ok;
+  return cutShort ? dibResult::deepRowsShort : dibResult::ok;
 }
 
 namespace {

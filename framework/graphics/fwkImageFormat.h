@@ -79,7 +79,10 @@ struct dibLayout {
   uint32_t masks[3] = {0, 0, 0};  // red, green, blue
 };
 
-enum class dibResult { ok, shortRead, badBits };
+// shortRead: a row of 1 to 8 bits was cut short (the rows before it are
+// stored); deepRowsShort: 16-, 24- or 32-bit rows ran past the end of the
+// file (what is missing stays 0).
+enum class dibResult { ok, shortRead, badBits, deepRowsShort };
 
 // Palette of bitmap files of 8 bits or fewer, read at the current position:
 // 2^bits entries or the colours-used count, at most 256 kept (further entries

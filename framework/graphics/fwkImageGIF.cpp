@@ -313,15 +313,16 @@ void ReadGIF(const utilArrayByte& file, imageData*& list) {
 // --- writing -----------------------------------------------------------------
 
 // Gives a true-colour record a palette of its own colours: the distinct
-// opaque colours in order of appearance when there are at most 255 (index 255
-// stays for transparency), otherwise a 6 x 6 x 6 cube.
-void BuildPalette(imageData* record, size_t count) {
+// opaque colours (every colour of a record without alpha) in order of
+// appearance when there are at most 255 (index 255 stays for transparency),
+// otherwise a 6 x 6 x 6 cube.
+void BuildPalette(imageData* record, size_t count, bool hasAlpha) {
   uint32_t palette[256] = {};
   std::unordered_map<uint32_t, int32_t> seen;
   bool fits = true;
   for (size_t i = 0; i < count && fits; ++i) {
     uint32_t pixel = record->pixels[i];
-    if (pixel <= 0x00FFFFFFu) continue;  // transparent
+    if (hasAlpha && pixel <= 0x00FFFFFFu) continue;  // transparent
     uint32_t rgb = pixel & 0x00FFFFFFu;
     if (seen.count(rgb)) continue;
     if (seen.size() == 255) {
@@ -465,11 +466,14 @@ void ImageSaveGIF(const std::string& fileName, imageData*& list) {
   if (!record || record->width < 0 || record->height < 0) return;
   const size_t count = size_t(record->width) * size_t(record->height);
   if (record->pixels.size() < count) return;
-  rawFileId file = DataFileRawCreate(fileName);
+  rawFileId file = DataFileRawCreateReplacing(fileName);
   if (!file) return;
 
   const bool transparent = record->sourceBits >= 9;
-  if (transparent) BuildPalette(record, count);
+  // Only a record with alpha has transparent pixels: the pixels of a 24-bit
+  // record are opaque whatever their alpha byte holds.
+  const bool hasAlpha = record->sourceBits >= 32;
+  if (transparent) BuildPalette(record, count, hasAlpha);
   record->sourceBits = 8;
 
   utilArrayByte out;
@@ -504,7 +508,7 @@ void ImageSaveGIF(const std::string& fileName, imageData*& list) {
   std::unordered_map<uint32_t, uint8_t> nearest;
   for (size_t i = 0; i < count; ++i) {
     uint32_t pixel = record->pixels[i];
-    if (transparent && pixel <= 0x00FFFFFFu) {
+    if (transparent && hasAlpha && pixel <= 0x00FFFFFFu) {
       indices[i] = 255;
       continue;
     }
@@ -518,6 +522,10 @@ void ImageSaveGIF(const std::string& fileName, imageData*& list) {
   gifEncoder encoder;
   encoder.encode(indices);
   encoder.finish(out);
+  if (out.size() > INT32_MAX) {
+    DataFileRawClose(file);
+    return;
+  }
   DataFileRawWrite(file, out.data(), int32_t(out.size()));
-  DataFileRawClose(file);
+  DataFileRawCommit(file);
 }

@@ -4,8 +4,10 @@
 // Each entry is a bitmap stored as in BMP files (information header, palette,
 // colour rows bottom-up) followed by a one-bit AND mask. Masked pixels get
 // alpha 0 and the others 0xFF, like the rest of the program reads
-// transparency; 32-bit entries keep their own alpha. The writer sets the mask
-// bit of every pixel whose alpha is 0. PNG-compressed entries are not decoded
+// transparency (the record is marked maskAlpha, so its alpha reaches
+// textures); 32-bit entries keep their own alpha. The writer sets the mask
+// bit of every pixel whose alpha is 0 in records that have alpha, and of none
+// in the others. PNG-compressed entries are not decoded
 // and give the error picture.
 #include <climits>
 
@@ -52,6 +54,7 @@ entryResult readIconImage(imageReader& file, imageData* record, bool pngCheck) {
       ImageSetErrorRecord(record);
       return entryResult::unusable;
     case dibResult::ok:
+    case dibResult::deepRowsShort:  // not checked in icons
       break;
   }
   const int64_t maskRow = DibRowSize(width, 1);
@@ -60,6 +63,7 @@ entryResult readIconImage(imageReader& file, imageData* record, bool pngCheck) {
   for (int64_t fileRow = 0; fileRow < height; ++fileRow) {
     if (!file.read(row.data(), maskRow)) return entryResult::fatal;
     if (ownAlpha) continue;
+    record->maskAlpha = 1;
     uint32_t* out = &record->pixels[static_cast<size_t>((height - 1 - fileRow) * width)];
     for (int64_t x = 0; x < width; ++x) {
       bool masked = (row[static_cast<size_t>(x / 8)] >> (7 - x % 8)) & 1;
@@ -172,10 +176,13 @@ void ImageSaveICO(const std::string& fileName, imageData*& list) {
     DibWriteRows(out, r);
     const int64_t maskRow = DibRowSize(r->width, 1);
     std::vector<uint8_t> row(static_cast<size_t>(maskRow));
+    const bool hasAlpha = ImageHasAlpha(r);
     for (int64_t y = int64_t(r->height) - 1; y >= 0; --y) {
       std::fill(row.begin(), row.end(), 0);
       const uint32_t* in = &r->pixels[static_cast<size_t>(y * r->width)];
-      for (int64_t x = 0; x < r->width; ++x)
+      // Only a record with alpha has transparent pixels; the pixels of the
+      // others (alpha 0 throughout) are all opaque.
+      for (int64_t x = 0; hasAlpha && x < r->width; ++x)
         if ((in[x] >> 24) == 0) row[static_cast<size_t>(x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
       out.bytes(row.data(), row.size());
     }

@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "fwkImageFormat.h"
+#include "fwkLog.h"
 
 using namespace imageFormat;
 
@@ -71,13 +72,15 @@ void ImageOpenTGA(const std::string& fileName, imageData*& list) {
   const rowMapper map{width, height, topDown};
   uint32_t* pixels = record->pixels.data();
 
+  bool cutShort = false;
   if (type == kTypeTrueColor) {
     // Row by row through one buffer that stays in the cache.
     std::vector<uint8_t> row(static_cast<size_t>(width * bytesPerPixel));
     for (int64_t fileRow = 0; fileRow < height; ++fileRow) {
       if (!file.read(row.data(), static_cast<int64_t>(row.size()))) {
-        ImageSetErrorRecord(record);
-        return;
+        // Shown as far as it was read: the rows before this one stay.
+        cutShort = true;
+        break;
       }
       uint32_t* out = pixels + map.index(fileRow * width);
       const uint8_t* p = row.data();
@@ -140,7 +143,10 @@ void ImageOpenTGA(const std::string& fileName, imageData*& list) {
         }
       }
     }
+    cutShort = n < count;
   }
+  if (cutShort)
+    LogError("ImageOpenTGA - The file \"" + fileName + "\" is cut short; the image is shown as far as it was read.");
   record->loaded = 1;
 }
 

@@ -37,8 +37,15 @@ const char* const kWriteMessages[] = {
 
 bool sideAllowed(int32_t side) { return side >= 1 && side <= kImageMaxSide; }
 
+// The one size guard of the reader and the writer: a map the writer saves
+// can always be read back.
 bool sizeAllowed(int32_t width, int32_t height) {
   return sideAllowed(width) && sideAllowed(height) && int64_t(width) * height <= kImageMaxPixels;
+}
+
+std::string sizeRefused(const std::string& what, const std::string& value) {
+  return "Mat " + what + " " + quoted(value) + " is outside the supported size (sides up to " +
+         std::to_string(kImageMaxSide) + ", " + std::to_string(kImageMaxPixels) + " pixels).";
 }
 
 // Reads one map through a file layer: `read` fills a buffer exactly or fails.
@@ -68,10 +75,13 @@ matRaw readMap(const std::string& prefix, ReadExact read) {
   uint32_t value;
   if (!readU32(value)) return fail("Unable to read mat width.");
   raw.width = static_cast<int32_t>(value);
-  if (!sideAllowed(raw.width)) return fail("No mat width.");
+  if (raw.width <= 0) return fail("No mat width.");
+  if (!sideAllowed(raw.width)) return fail(sizeRefused("width", std::to_string(value)));
   if (!readU32(value)) return fail("Unable to read mat height.");
   raw.height = static_cast<int32_t>(value);
-  if (!sizeAllowed(raw.width, raw.height)) return fail("No mat height.");
+  if (raw.height <= 0) return fail("No mat height.");
+  if (!sizeAllowed(raw.width, raw.height))
+    return fail(sizeRefused("size", std::to_string(raw.width) + " x " + std::to_string(raw.height)));
   uint8_t count;
   if (!read(&count, 1)) return fail("Unable to read mat entry count.");
   if (count == 0) return fail("No mat entries.");
@@ -179,7 +189,7 @@ int32_t MatDirectSave(rawFileId file, const matData& map) {
   if (!MatDataIsValid(map)) return 1;
   // A map its reader would refuse is not written: it would make the file
   // that holds it (a save game) unreadable.
-  bool readable = map.entries.size() <= size_t(kMaxEntries) && map.width > 0 && map.height > 0 &&
+  bool readable = map.entries.size() <= size_t(kMaxEntries) && sizeAllowed(map.width, map.height) &&
                   map.pixels.size() == size_t(int64_t(map.width) * map.height);
   for (size_t i = 0; readable && i < map.pixels.size(); ++i)
     readable = map.pixels[i] < map.entries.size();

@@ -187,10 +187,11 @@ uint32_t TModelShaderManager::CompileShaderList(const std::string& name, const s
 }
 
 void TModelShaderManager::WriteShader(const std::string& fileName, const std::string& text) {
-  rawFileId file = DataFileRawCreate(UtilUserDataFolder() + fileName);
+  if (text.size() > INT32_MAX) return;
+  rawFileId file = DataFileRawCreateReplacing(UtilUserDataFolder() + fileName);
   if (!file) return;
   DataFileRawWrite(file, text.data(), static_cast<int32_t>(text.size()));
-  DataFileRawClose(file);
+  DataFileRawCommit(file);
 }
 
 uint32_t TModelShaderManager::GenerateDefault(const std::string& name, bool color, bool joint, bool normal,

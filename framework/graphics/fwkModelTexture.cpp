@@ -114,7 +114,9 @@ int32_t TModelTextureManager::TextureNew(const std::string& name, const imageDat
   texture.name = name;
   texture.imageWidth = image->width;
   texture.imageHeight = image->height;
-  texture.sourceBits = image->sourceBits;
+  // Icons below 32 bits carry the alpha of their mask: it reaches the
+  // texture as a 32-bit record's does.
+  texture.sourceBits = ImageHasAlpha(image) ? 32 : image->sourceBits;
   texture.texelWidth = texelWidth;
   texture.texelHeight = texelHeight;
   texture.filter = filter;
@@ -334,7 +336,7 @@ void TModelTextureManager::CalcSize(const imageData* image, bool filter, bool wr
   Check(context + ": glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S)");
   gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapMode);
   Check(context + ": glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T)");
-  const GLenum format = image->sourceBits == 32 ? GL_RGBA : GL_RGB;
+  const GLenum format = ImageHasAlpha(image) ? GL_RGBA : GL_RGB;
   const int32_t startHeight = h;
   bool found = false;
   while (w > kSmallestTexel || h > kSmallestTexel) {

@@ -16,6 +16,7 @@ std::vector<std::unique_ptr<script>> scripts;
 std::vector<std::unique_ptr<script>> retired;
 scriptID nextScriptId = 1;
 threadID nextThreadId = 1;
+scriptLimits limits;
 scriptPumpProcedure pump = nullptr;
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
@@ -98,6 +99,17 @@ int32_t ThreadPosition(const script& s, threadID thread) {
 threadID NextThreadId() { return nextThreadId++; }
 void ThreadCounterReset() { nextThreadId = 1; }
 
+const scriptLimits& Limits() { return limits; }
+
+void LimitPassed(const script& s, threadID thread, const std::string& bound) {
+  LogError("ScriptThreadExecute - Thread " + std::to_string(thread) + " of script \"" + s.fileName +
+           "\" passed the limit of " + bound + " and was ended.");
+}
+
+void TextDropped(scriptThread& t, size_t bytes) {
+  t.textBytes = std::max<int64_t>(0, t.textBytes - static_cast<int64_t>(bytes));
+}
+
 void BusyEnter(script& s) { ++s.busy; }
 
 void BusyLeave(script& s) {
@@ -117,8 +129,13 @@ using namespace scriptModule;
 
 // --- module ----------------------------------------------------------------------
 
+scriptLimits ScriptLimitsGet() { return limits; }
+
+void ScriptLimitsSet(const scriptLimits& bounds) { limits = bounds; }
+
 void ScriptInit() {
   LogVersion("fwkScript - Version Alpha.0");
+  limits = scriptLimits();
   scripts.clear();
   retired.clear();
   nextScriptId = 1;
@@ -135,6 +152,8 @@ void ScriptFinal() {
 }
 
 void ScriptLoadPumpSet(scriptPumpProcedure procedure) { pump = procedure; }
+
+scriptPumpProcedure ScriptLoadPumpGet() { return pump; }
 
 // --- table -------------------------------------------------------------------------
 
@@ -462,13 +481,18 @@ bool ScriptStackGet(int32_t scriptPosition, int32_t threadPosition, int32_t inde
 bool ScriptStackPush(int32_t scriptPosition, int32_t threadPosition, const scriptValue& value) {
   scriptThread* t = ThreadAt(scriptPosition, threadPosition);
   if (!t || t->waiting) return false;
+  if (static_cast<int64_t>(t->stack.size()) >= limits.stackValues ||
+      t->textBytes + static_cast<int64_t>(value.text.size()) > limits.textBytes)
+    return false;
   t->stack.push_back(value);
+  t->textBytes += static_cast<int64_t>(value.text.size());
   return true;
 }
 
 bool ScriptStackPop(int32_t scriptPosition, int32_t threadPosition) {
   scriptThread* t = ThreadAt(scriptPosition, threadPosition);
   if (!t || t->waiting || t->stack.empty()) return false;
+  TextDropped(*t, t->stack.back().text.size());
   t->stack.pop_back();
   return true;
 }
@@ -485,9 +509,13 @@ void ScriptEventSendAsIs(scriptID id, int32_t code, const std::string& name) {
   scriptThread& main = s->threads[0];
   if (main.waiting || main.running || s->listenerPresent != 1) return;
   const int32_t position = ScriptIndexGet(id);
+  // A main stack at its bound takes no event.
+  if (!ScriptStackPush(position, 0, scriptValue::String(name))) return;
+  if (!ScriptStackPush(position, 0, scriptValue::Integer(code))) {
+    ScriptStackPop(position, 0);
+    return;
+  }
   BusyEnter(*s);
-  ScriptStackPush(position, 0, scriptValue::String(name));
-  ScriptStackPush(position, 0, scriptValue::Integer(code));
   ScriptThreadStart(position, 0, s->listenerAddress);
   if (!s->unloaded) {
     const int32_t now = ScriptIndexGet(id);
@@ -502,7 +530,14 @@ void ScriptThreadsProcess(scriptID id) {
   script* s = Find(id);
   if (!s) return;
   BusyEnter(*s);
+  int32_t runs = 0;
   for (size_t i = 1; !s->unloaded && i < s->threads.size();) {
+    // Threads that fork and end without pause would keep one pass going.
+    if (runs++ == limits.threadRunsPerPass) {
+      LogError("ScriptThreadsProcess - Script \"" + s->fileName + "\" passed the limit of " +
+               std::to_string(limits.threadRunsPerPass) + " thread runs in one pass; the rest run in the next pass.");
+      break;
+    }
     const threadID thread = s->threads[i].id;
     ScriptThreadResume(id, thread);
     if (s->unloaded) break;

@@ -77,6 +77,7 @@ void ScriptFinal();
 // Called before each object is read and compiled during a load.
 using scriptPumpProcedure = void (*)();
 void ScriptLoadPumpSet(scriptPumpProcedure pump);
+scriptPumpProcedure ScriptLoadPumpGet();
 
 // --- scripts -----------------------------------------------------------------
 
@@ -103,6 +104,22 @@ int32_t ScriptListenerAddressGet(scriptID id);
 int32_t ScriptCodeSizeGet(scriptID id);
 
 // --- threads -------------------------------------------------------------------
+
+// The bounds that stop a runaway script, far above what any real page or room
+// script uses. A thread that passes one ends as a faulting thread does, with
+// one error line naming the script and the bound; a pass over the threads
+// that passes its bound leaves the rest for the next pass.
+struct scriptLimits {
+  int32_t stackValues = 1 << 16;     // values on one thread's stack
+  int32_t callDepth = 1 << 16;       // nested CALLs of one thread
+  int64_t textBytes = 16 << 20;      // bytes of text on one thread's stack
+  int64_t instructions = 1 << 28;    // instructions of one thread in one run
+  int32_t threads = 64;              // threads of one script, the main one too
+  int32_t threadRunsPerPass = 1024;  // thread resumes in one pass over the threads
+};
+scriptLimits ScriptLimitsGet();
+// Tests lower the bounds; ScriptInit restores the defaults.
+void ScriptLimitsSet(const scriptLimits& limits);
 
 bool ScriptIsRunning(scriptID id);
 bool ScriptIsWaiting(scriptID id);

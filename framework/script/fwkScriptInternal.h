@@ -32,6 +32,10 @@ struct scriptThread {
   std::vector<scriptValue> stack;
   int32_t frameBase = 0;
   uint8_t running = 0;
+  // Bytes of text the stack holds, counted where the interpreter and the
+  // stack primitives add or drop text (routines that overwrite argument slots
+  // are not counted); checked against the text bound.
+  int64_t textBytes = 0;
 };
 
 // The object under the mouse and the name its events carry; {-1, ""} is none.
@@ -86,4 +90,10 @@ bool StatePaused();
 // Empties the registries and the built-in table (module start).
 void RoutinesReset();
 void ThreadCounterReset();
+// The bounds in force (ScriptLimitsSet).
+const scriptLimits& Limits();
+// The error line of a thread that passed a bound, e.g. "65536 stack values".
+void LimitPassed(const script& s, threadID thread, const std::string& bound);
+// A thread's text count after a value is dropped or its text replaced.
+void TextDropped(scriptThread& t, size_t bytes);
 }  // namespace scriptModule

@@ -21,9 +21,9 @@
 //            the hit (while pressed, only for the pressed object).
 //   release  on the pressed object: a list selects the item and the region
 //            under the point, then -4 / -9 (not for a slider); elsewhere -11 /
-//            -12 to the pressed object (not a slider); a slider takes a track
-//            click when it was not dragged, then -2 and -10. Pressed and the
-//            drag end with every release.
+//            -12 to the pressed object (not a slider); a slider that was not
+//            dragged takes a track click and sends -2, then every slider -10.
+//            Pressed and the drag end with every release.
 // While a button is held only the pressed object can be under the mouse, and
 // an object that captures the mouse stays under it. Finally every Pointer
 // moves to the window position.
@@ -191,13 +191,15 @@ void Release(script& s, int32_t set, const workEntry& entry, const eventObject& 
   }
   if (s.unloaded) return;
   if (slider) {
+    // A track click changes the value (-2); a drag has reported each change
+    // as it moved, so its release sends only -10.
     if (!s.sliderDrag) {
       int32_t localX = x, localY = y;
       slider->PointToLocal(x, y, localX, localY);
       slider->TrackClick(localX, localY);
+      if (ObjectEventSend(s, scriptEventSliderChanged, pressed)) InputActionEventMarkHandled(set, entry.eventPosition);
+      if (s.unloaded) return;
     }
-    if (ObjectEventSend(s, scriptEventSliderChanged, pressed)) InputActionEventMarkHandled(set, entry.eventPosition);
-    if (s.unloaded) return;
     if (ObjectEventSend(s, scriptEventSliderReleased, pressed)) InputActionEventMarkHandled(set, entry.eventPosition);
     if (s.unloaded) return;
   }

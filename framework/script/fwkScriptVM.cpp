@@ -23,6 +23,12 @@
 // FORK adds a thread, so the loop takes its thread's address again after it.
 // The code, its size and the format version are taken again after a call out
 // too (a routine may read a file into the script).
+//
+// A runaway thread meets the bounds of scriptLimits: a budget of instructions
+// per run (counted down once per instruction), the values and the bytes of
+// text on its stack (checked where PUSH, GETPROP and the text operations add
+// them), the depth of its calls and the threads of its script (FORK). Passing
+// one ends the thread as a fault does, with one error line.
 #include "fwkScriptInternal.h"
 #include "fwkState.h"
 #include "fwkUtilities.h"
@@ -320,9 +326,23 @@ void Combine(uint8_t op, scriptValue& b, const scriptValue& a) {
   else if (b.type == scriptValueString) StringOp(op, b.text, a);
 }
 
+// A change of a stack entry's text from `before` bytes to `after`, counted on
+// its thread; false when the thread passed its text bound (the error line is
+// written).
+bool TextChanged(const script& s, scriptThread& t, size_t before, size_t after) {
+  if (after < before) {
+    scriptModule::TextDropped(t, before - after);
+    return true;
+  }
+  t.textBytes += static_cast<int64_t>(after - before);
+  if (t.textBytes <= scriptModule::Limits().textBytes) return true;
+  scriptModule::LimitPassed(s, t.id, std::to_string(scriptModule::Limits().textBytes) + " bytes of text");
+  return false;
+}
+
 // MOV to MOD: A, then B, which must be a variable. The next PC, -1 on a fault.
 template <uint8_t Op>
-SCRIPT_VM_INLINE int32_t Arithmetic(codeCursor& c, uint8_t byte, scriptThread& t, int32_t version,
+SCRIPT_VM_INLINE int32_t Arithmetic(codeCursor& c, uint8_t byte, const script& s, scriptThread& t, int32_t version,
                                     scriptValue& scratch) {
   if (!(byte & scriptOperandBVariable)) return -1;
   vmInstruction in = Record(byte, t, c.code, scratch, scratch);
@@ -335,10 +355,11 @@ SCRIPT_VM_INLINE int32_t Arithmetic(codeCursor& c, uint8_t byte, scriptThread& t
       b.boolean = a->boolean;
       if (!a->text.empty() || !b.text.empty()) b.text = a->text;
     }
-  } else if (Op == scriptOpMov) {
-    Move(b, *a);
   } else {
-    Combine(Op, b, *a);
+    const size_t before = b.text.size();
+    if (Op == scriptOpMov) Move(b, *a);
+    else Combine(Op, b, *a);
+    if (b.text.size() != before && !TextChanged(s, t, before, b.text.size())) return -1;
   }
   return c.pc;
 }
@@ -360,10 +381,18 @@ void ThreadExecute(script& s, int32_t threadPosition, int32_t pc, scriptRunData 
   const uint8_t* code = s.code.data();
   int32_t size = static_cast<int32_t>(s.code.size());
   int32_t version = s.version;
+  // The bounds of a runaway thread: instructions in this run, values, calls.
+  const scriptLimits& limits = Limits();
+  int64_t budget = limits.instructions;
+  const size_t stackBound = static_cast<size_t>(limits.stackValues);
   // Where immediates of operands A and B are decoded.
   scriptValue scratchA, scratchB;
 
   while (pc >= 0 && pc < size) {
+    if (--budget < 0) {
+      LimitPassed(s, id, std::to_string(limits.instructions) + " instructions in one run");
+      break;
+    }
     const uint8_t byte = code[pc];
     const uint8_t op = byte & scriptOpcodeMask;
     codeCursor c{code, size, pc + 1};
@@ -380,6 +409,10 @@ void ThreadExecute(script& s, int32_t threadPosition, int32_t pc, scriptRunData 
       case scriptOpCall: {
         vmInstruction in = Record(byte, *t, code, scratchA, scratchB);
         if (!Decode<scriptOpCall>(c, version, in) || !InCode(c, in.address)) break;
+        if (run.jumpList.size() >= static_cast<size_t>(limits.callDepth)) {
+          LimitPassed(s, id, std::to_string(limits.callDepth) + " nested calls");
+          break;
+        }
         run.jumpList.push_back({c.pc, t->frameBase});
         t->frameBase = static_cast<int32_t>(t->stack.size());
         pc = in.address;
@@ -391,7 +424,11 @@ void ThreadExecute(script& s, int32_t threadPosition, int32_t pc, scriptRunData 
         scriptValue& a = t->stack[in.a.index];
         if (a.type == scriptValueInteger) a.integer = Wrap(~static_cast<uint32_t>(a.integer));
         else if (a.type == scriptValueBoolean) a.boolean = a.boolean ? 0 : 1;
-        else if (a.type == scriptValueString) a.text = ScriptTextToBoolean(a.text) ? "FALSE" : "TRUE";
+        else if (a.type == scriptValueString) {
+          const size_t before = a.text.size();
+          a.text = ScriptTextToBoolean(a.text) ? "FALSE" : "TRUE";
+          TextChanged(s, *t, before, a.text.size());  // never more than it was plus five bytes
+        }
         pc = c.pc;
         break;
       }
@@ -406,18 +443,23 @@ void ThreadExecute(script& s, int32_t threadPosition, int32_t pc, scriptRunData 
       case scriptOpJl: pc = ConditionalJump<scriptOpJl>(c, byte, *t, version, scratchA, scratchB); break;
       case scriptOpJg: pc = ConditionalJump<scriptOpJg>(c, byte, *t, version, scratchA, scratchB); break;
       case scriptOpJle: pc = ConditionalJump<scriptOpJle>(c, byte, *t, version, scratchA, scratchB); break;
-      case scriptOpMov: pc = Arithmetic<scriptOpMov>(c, byte, *t, version, scratchA); break;
-      case scriptOpAdd: pc = Arithmetic<scriptOpAdd>(c, byte, *t, version, scratchA); break;
-      case scriptOpSub: pc = Arithmetic<scriptOpSub>(c, byte, *t, version, scratchA); break;
-      case scriptOpAnd: pc = Arithmetic<scriptOpAnd>(c, byte, *t, version, scratchA); break;
-      case scriptOpOr: pc = Arithmetic<scriptOpOr>(c, byte, *t, version, scratchA); break;
-      case scriptOpMul: pc = Arithmetic<scriptOpMul>(c, byte, *t, version, scratchA); break;
-      case scriptOpDiv: pc = Arithmetic<scriptOpDiv>(c, byte, *t, version, scratchA); break;
-      case scriptOpMod: pc = Arithmetic<scriptOpMod>(c, byte, *t, version, scratchA); break;
+      case scriptOpMov: pc = Arithmetic<scriptOpMov>(c, byte, s, *t, version, scratchA); break;
+      case scriptOpAdd: pc = Arithmetic<scriptOpAdd>(c, byte, s, *t, version, scratchA); break;
+      case scriptOpSub: pc = Arithmetic<scriptOpSub>(c, byte, s, *t, version, scratchA); break;
+      case scriptOpAnd: pc = Arithmetic<scriptOpAnd>(c, byte, s, *t, version, scratchA); break;
+      case scriptOpOr: pc = Arithmetic<scriptOpOr>(c, byte, s, *t, version, scratchA); break;
+      case scriptOpMul: pc = Arithmetic<scriptOpMul>(c, byte, s, *t, version, scratchA); break;
+      case scriptOpDiv: pc = Arithmetic<scriptOpDiv>(c, byte, s, *t, version, scratchA); break;
+      case scriptOpMod: pc = Arithmetic<scriptOpMod>(c, byte, s, *t, version, scratchA); break;
       case scriptOpPush: {
         vmInstruction in = Record(byte, *t, code, scratchA, scratchB);
         if (!Decode<scriptOpPush>(c, version, in)) break;
         const scriptValue* a = in.a.value;
+        if (t->stack.size() >= stackBound) {
+          LimitPassed(s, id, std::to_string(limits.stackValues) + " stack values");
+          break;
+        }
+        if (!a->text.empty() && !TextChanged(s, *t, 0, a->text.size())) break;
         // Copy first: the entry may move when the stack grows.
         scriptValue copy;
         CopyValue(copy, *a);
@@ -427,6 +469,7 @@ void ThreadExecute(script& s, int32_t threadPosition, int32_t pc, scriptRunData 
       }
       case scriptOpPop:
         if (t->stack.empty()) break;
+        if (!t->stack.back().text.empty()) TextDropped(*t, t->stack.back().text.size());
         t->stack.pop_back();
         pc = c.pc;
         break;
@@ -486,7 +529,13 @@ void ThreadExecute(script& s, int32_t threadPosition, int32_t pc, scriptRunData 
           std::optional<TScriptParameter> value =
               indexed ? object->AttributeGetIndexed(attribute, index) : object->AttributeGet(attribute);
           if (!value) break;
-          t->stack.push_back(ScriptParameterFromObject(&*value));
+          if (t->stack.size() >= stackBound) {
+            LimitPassed(s, id, std::to_string(limits.stackValues) + " stack values");
+            break;
+          }
+          scriptValue pushed = ScriptParameterFromObject(&*value);
+          if (!pushed.text.empty() && !TextChanged(s, *t, 0, pushed.text.size())) break;
+          t->stack.push_back(std::move(pushed));
         }
         pc = c.pc;
         break;
@@ -505,6 +554,10 @@ void ThreadExecute(script& s, int32_t threadPosition, int32_t pc, scriptRunData 
         if (!Decode<scriptOpFork>(c, version, in)) break;
         const int32_t address = in.address;
         const bool valid = InCode(c, address);
+        if (s.threads.size() >= static_cast<size_t>(limits.threads)) {
+          LimitPassed(s, id, std::to_string(limits.threads) + " threads");
+          break;
+        }
         // The address was read (valid or not): the new thread exists either way.
         run.opcode = op;
         run.aIsVariable = (byte & scriptOperandAVariable) != 0;
@@ -516,6 +569,7 @@ void ThreadExecute(script& s, int32_t threadPosition, int32_t pc, scriptRunData 
         copy.savedPC = c.pc;
         copy.savedRun = run;
         copy.stack = t->stack;
+        copy.textBytes = t->textBytes;
         copy.frameBase = t->frameBase;
         s.threads.push_back(std::move(copy));
         t = &s.threads[threadPosition];

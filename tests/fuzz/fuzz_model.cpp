@@ -1,7 +1,9 @@
 // libFuzzer target for the model readers behind TModel::Open: MilkShape 3D
-// files, level files and face-animation files, chosen by the extension
-// parameter:
-//   fuzz_model -ext=MS3D corpus/MS3D      (MS3D, BSP, FAC)
+// files, level files, face-animation files and OBJ line models, and for the
+// readers that work with the model managers: material files, shader program
+// definitions and their state-command files, and bitmap fonts, chosen by the
+// extension parameter:
+//   fuzz_model -ext=MS3D corpus/MS3D      (MS3D, BSP, FAC, OBJ, MTRL, SHADER, CMD, FOT)
 // or the environment variable PALLWICK_FUZZ_EXT. Each input is handed over
 // as a memory file and opened twice: by the reader alone, whose every answer
 // is then asked for, and as a model through the loader (with the model
@@ -15,9 +17,12 @@
 
 #include "fwkBSP.h"
 #include "fwkDataFile.h"
+#include "fwkFont.h"
 #include "fwkImage.h"
 #include "fwkModel.h"
 #include "fwkModelMS3D.h"
+#include "fwkModelMaterial.h"
+#include "fwkModelShader.h"
 #include "fwkVertexAnimator.h"
 #include "glRecorder.h"
 #include "testSupport.h"
@@ -25,6 +30,41 @@
 namespace {
 
 std::string extension = "MS3D";
+
+bool isModel() { return extension == "MS3D" || extension == "BSP" || extension == "FAC" || extension == "OBJ"; }
+
+// The readers that are not models: each input opened, used and released.
+void managerReader(const std::string& name) {
+  if (extension == "MTRL") {
+    int32_t id = ModelMaterialManagerGet()->OpenFile(name, {});
+    if (id > 0) {
+      ModelMaterialManagerGet()->Select(id, "");
+      ModelMaterialManagerGet()->Delete(id);
+    }
+  } else if (extension == "SHADER" || extension == "CMD") {
+    // A definition names its state-command file; CMD inputs are that file.
+    const std::string definition = extension == "SHADER" ? name : "d.shd";
+    if (extension == "CMD") {
+      const std::string text = "[1.0]\r\nlegacy=" + name + "\r\n";
+      DataFileMemoryAdd(definition, utilArrayByte(text.begin(), text.end()));
+    }
+    int32_t id = ModelShaderManagerGet()->OpenProgram(definition);
+    if (id > 0) {
+      ModelShaderManagerGet()->ProgramUse(id);
+      ModelShaderManagerGet()->GetAttributeLocation(id, "vertexPosition_modelspace");
+      ModelShaderManagerGet()->ProgramRelease(id);
+    }
+    if (extension == "CMD") DataFileMemoryFree(definition);
+  } else if (extension == "FOT") {
+    int32_t font = FontOpen(1, name);
+    if (font > 0) {
+      FontTextWidth(font, "The quick brown fox \x01\xff~");
+      FontGetHeight(font);
+      FontDrawText(font, 0, 0, "Abc \x80");
+      FontClose(font);
+    }
+  }
+}
 
 void readerAlone(const std::string& name) {
   if (extension == "MS3D") {
@@ -45,7 +85,7 @@ void readerAlone(const std::string& name) {
     imageData* image = nullptr;
     level.LightmapImage(0, image);
     ImageFree(image);
-  } else {
+  } else if (extension == "FAC") {
     TVertexAnimator animator;
     if (!animator.Open(name)) return;
     for (int32_t i = 0; i < animator.IndexCount(); ++i) animator.VertexGet(animator.IndexGet(i));
@@ -56,7 +96,7 @@ void readerAlone(const std::string& name) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   extension = FuzzExtension(*argc, *argv, extension);
-  if (extension != "MS3D" && extension != "BSP" && extension != "FAC") {
+  if (!isModel() && extension != "MTRL" && extension != "SHADER" && extension != "CMD" && extension != "FOT") {
     std::fprintf(stderr, "fuzz_model: unsupported extension \"%s\"\n", extension.c_str());
     std::exit(2);
   }
@@ -67,16 +107,22 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   ImageInit();
   static GLRecorder gl;
   ModelManagersCreate();
+  FontInit();
+  FontDisplayAdd(1);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string name = "f." + extension;
   DataFileMemoryAdd(name, utilArrayByte(data, data + size));
-  readerAlone(name);
-  DataFileMemoryAdd(name, utilArrayByte(data, data + size));
-  modelHandle model = ModelOpen(1, name);
-  ModelDelete(model);
+  if (isModel()) {
+    readerAlone(name);
+    DataFileMemoryAdd(name, utilArrayByte(data, data + size));
+    modelHandle model = ModelOpen(1, name);
+    ModelDelete(model);
+  } else {
+    managerReader(name);
+  }
   DataFileMemoryFree(name);
   // The recorder's lists would grow with every input.
   if (GLRecorder::active) {

@@ -1,7 +1,9 @@
 // Writes the seed corpus of the fuzz targets: small valid files of every
 // format, made by the same writers the readers' tests use, one folder per
 // extension (BMP, TGA, ICO, CUR, ANI, PCX, GIF, JPG, DLL, EXE, MAT, SHEET, PTH,
-// TILEMAP, SAV, MS3D, BSP, FAC) under the folder given as the only argument. Seeds
+// TILEMAP, SAV, MS3D, BSP, FAC, KVP, INI, STA, WAV, OGG, VMC, OBJ, MTRL, SHADER,
+// CMD, FOT) under the folder given as the only argument; the compiled-script
+// seeds include the demo's interface pages, assembled from their sources. Seeds
 // are made afresh for every run, so no binary file lives in the repository.
 #include <cstdint>
 #include <cstdio>
@@ -10,13 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "audioFixtures.h"
 #include "gifTestWriter.h"
 #include "imageFixtures.h"
 #include "jpgTestEncoder.h"
 #include "spriteSheetWriter.h"
 #include "pthWriter.h"
+#include "modelFixtures.h"
 #include "saveFileWriter.h"
 #include "modelFormatWriters.h"
+#include "stateFileWriter.h"
+#include "vmcAssembler.h"
 #include "testSupport.h"
 
 namespace fs = std::filesystem;
@@ -372,6 +378,78 @@ void models() {
 
 }  // namespace
 
+// Archives, ini text, state files, sounds, compiled scripts, and the text
+// formats of the model managers and fonts.
+void dataSeeds() {
+  seed("KVP", "two.kvp", KvpBuild({{"a.txt", "hello\r\nworld\r\n"}, {"Bin\\b.dat", std::string(300, 'b')}}));
+  seed("KVP", "patch.kvp", KvpBuild({{"PATCH000001\\a.txt", "new"}, {"c", ""}, {"Bin\\Sub\\d.ini", "[A]\r\nk=v\r\n"}}));
+  seed("KVP", "empty.kvp", KvpBuild({}));
+  seed("KVP", "version0.kvp", KvpBuild({{"a.txt", "x"}}, "KVPAK", 0x0000));
+
+  seed("INI", "settings.ini",
+       "[Video]\r\nMode=full\r\nWidth=1280\r\n\r\n[Unlocked]\r\nRooms=Hall,Attic\r\n[Video]\r\nx = 1 \r\n");
+  seed("INI", "odd.ini", "  [ spaced ] tail\n=novalue\nkey only\n[open\r;comment=1\r\n[]\nk=\n");
+  seed("INI", "units.ini", "[Unit 1]\r\nName=Knight\r\nMove=3\r\nRange=-2147483648\r\nHP=99999999999\r\n");
+
+  std::vector<std::string> variables = {StateFileBool("flag", 1), StateFileInteger("round", 7),
+                                        StateFileString("room", "Hall")};
+  seed("STA", "game.sav",
+       StateFileBuild({StateFileChunk("STA", StateFileRecord("Game", variables)),
+                       StateFileChunk("APP", std::string("\x03\0\0\0\x05\0\0\0hello", 13))}));
+  seed("STA", "two.sav",
+       StateFileBuild({StateFileChunk("STA", StateFileRecord("Options", {StateFileInteger("volume", 80)})),
+                       StateFileChunk("STA", StateFileRecord("Game", variables)), StateFileChunk("XYZ", "skip")}));
+
+  wavSpec wav;
+  wav.data = SampleBytes(RampSamples(64));
+  seed("WAV", "ramp.wav", WavBuild(wav));
+  wav.between = WavChunk("LIST", "INFOabcd");
+  wav.rate = 44100;
+  seed("WAV", "list.wav", WavBuild(wav));
+  wav.subFormat = kWavSubFormatPcm;
+  seed("WAV", "extensible.wav", WavBuild(wav));
+  seed("OGG", "short.ogg", OggDurationFile(22050, 44100, 0));
+  seed("OGG", "padded.ogg", OggDurationFile(44100, 12345, 5000));
+
+  // Compiled scripts: small ones of every shape, and the demo's pages.
+  const char* const sources[] = {
+      "code\n  push 1\n  push \"text\"\n  add $0, $1\n  ret\n",
+      "listener ev\ncode\n  push 0\n  ret\nev:\n  callsys 3\n  fork w\n  ret\nw:\n  wait\n  jmp w\n",
+      "object Color C\nend\nobject Label L\n  text \"Hi\"\nend\ncode\n  getprop C.255\n  setprop L.255, 3\n  "
+      "callapp AppNothing\n  ret\n",
+      "version 8\ncode\n  push \"short strings\"\nl:\n  call f\n  jl $0, 3, l\n  ret\nf:\n  ret\n",
+  };
+  int n = 0;
+  for (const char* source : sources) {
+    std::string bytes, error;
+    if (VmcAssemble(source, bytes, error)) seed("VMC", "small" + std::to_string(n++) + ".vmc", bytes);
+    else std::fprintf(stderr, "fuzz_seeds: %s\n", error.c_str());
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(fs::path(PALLWICK_TEST_SOURCE_DIR) / ".." / "demo")) {
+    if (entry.path().extension() != ".vms") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes, error;
+    if (VmcAssemble(source, bytes, error)) seed("VMC", entry.path().stem().string() + ".vmc", bytes);
+  }
+
+  seed("OBJ", "lines.obj", "# lines\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0.5\nl 1 2 3 4 1\nl 2 4\n");
+  seed("OBJ", "crlf.obj", "v -1 -1 -1\r\nv 1e3 2.5 -0\r\nl 1 2\r\nf 1 2 1\r\n");
+  seed("MTRL", "face.mtrl",
+       "[Header]\r\nVersion=1\r\n[Textures]\r\nTexture 1=ignored.tga\r\nTexture 2=t.tga\r\n[Render Pass 1]\r\n"
+       "Pass Name=main\r\nShader=p.prog\r\nBlend=1\r\n");
+  seed("MTRL", "bad.mtrl", "[Header]\r\nVersion=2\r\n[Render Pass 1]\r\nPass Name=a\r\n");
+  seed("SHADER", "uv.prog", "[1.0]\r\nlegacy=f.CMD\r\n");
+  seed("SHADER", "other.prog", "[1.0]\r\nother=1\r\n");
+  seed("CMD", "uv.cmd",
+       "// header\r\n\tattribute vertexUVDiffuse1;\r\nattribute(vertexColor); // colour\r\n"
+       "attribute unknownThing;\r\nuniform sampler2D x;\r\nglEnable GL_BLEND\r\nglBlendFunc GL_ONE GL_ZERO\r\n");
+  FotImage first{std::vector<uint8_t>(10, 8), 200};
+  FotImage second{std::vector<uint8_t>(20, 5), 7};
+  seed("FOT", "numbered.fot", FotBuild("Numbered", 32, 126, 10, {first, second}));
+  seed("FOT", "plain.fot", FotBuild("Plain", 32, 126, 12, {}));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: fuzz_seeds <folder>\n");
@@ -391,6 +469,7 @@ int main(int argc, char** argv) {
   tileMaps();
   saves();
   models();
+  dataSeeds();
   std::printf("fuzz_seeds: %d files in %s\n", written, root.string().c_str());
   return 0;
 }

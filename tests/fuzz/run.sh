@@ -15,13 +15,14 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds="${1:-5}"
 build="${PALLWICK_FUZZ_BUILD:-build/fuzz}"
-targets="${PALLWICK_FUZZ_TARGETS:-BMP TGA ICO CUR ANI PCX GIF JPG DLL EXE MAT ROOM SHEET PTH TILEMAP SAV MS3D BSP FAC VMS}"
+targets="${PALLWICK_FUZZ_TARGETS:-BMP TGA ICO CUR ANI PCX GIF JPG DLL EXE MAT ROOM SHEET PTH TILEMAP SAV MS3D BSP FAC VMS OBJ MTRL SHADER CMD FOT KVP INI STA WAV OGG VMC}"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_CXX_FLAGS=-Wno-unknown-warning-option \
   -DPALLWICK_FUZZ=ON -DPALLWICK_SANITIZE=ON -DPALLWICK_TESTS=OFF >/dev/null
-cmake --build "$build" --target fuzz_image fuzz_mat fuzz_room fuzz_sheet fuzz_path fuzz_tilemap fuzz_model fuzz_vmcasm fuzz_save fuzz_seeds
+cmake --build "$build" --target fuzz_image fuzz_mat fuzz_room fuzz_sheet fuzz_path fuzz_tilemap fuzz_model fuzz_vmcasm \
+  fuzz_save fuzz_data fuzz_script fuzz_seeds
 
 seeds="$build/seeds"
 rm -rf "$seeds"
@@ -38,6 +39,9 @@ mkdir -p "$seeds/VMS"
 find demo -name '*.vms' -exec cp {} "$seeds/VMS/" \;
 # The real model files of the sample packages (setup.sh installs them): the
 # MilkShape samples, and two levels from the game's level archive.
+# The OBJ line models of the same package.
+mkdir -p "$seeds/OBJ"
+cp /usr/share/assimp/models/OBJ/*.obj "$seeds/OBJ/" 2>/dev/null || echo "no OBJ samples"
 mkdir -p "$seeds/MS3D" "$seeds/BSP"
 cp /usr/share/assimp/models/MS3D/*.ms3d "$seeds/MS3D/" 2>/dev/null || echo "no MilkShape samples"
 unzip -o -j -qq /usr/share/games/openarena/baseoa/pak1-maps.pk3 maps/oa_ctf2.bsp maps/q3dm6ish.bsp \
@@ -68,8 +72,13 @@ for ext in $targets; do
     command=("$build/tests/fuzz/fuzz_vmcasm")
   elif [ "$ext" = SAV ]; then
     command=("$build/tests/fuzz/fuzz_save")
-  elif [ "$ext" = MS3D ] || [ "$ext" = BSP ] || [ "$ext" = FAC ]; then
+  elif [ "$ext" = MS3D ] || [ "$ext" = BSP ] || [ "$ext" = FAC ] || [ "$ext" = OBJ ] || [ "$ext" = MTRL ] ||
+       [ "$ext" = SHADER ] || [ "$ext" = CMD ] || [ "$ext" = FOT ]; then
     command=("$build/tests/fuzz/fuzz_model" "-ext=$ext")
+  elif [ "$ext" = KVP ] || [ "$ext" = INI ] || [ "$ext" = STA ] || [ "$ext" = WAV ] || [ "$ext" = OGG ]; then
+    command=("$build/tests/fuzz/fuzz_data" "-ext=$ext")
+  elif [ "$ext" = VMC ]; then
+    command=("$build/tests/fuzz/fuzz_script")
   else
     command=("$build/tests/fuzz/fuzz_image" "-ext=$ext")
   fi

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <new>
 
 #include "UntGame.h"
 #include "displaySupport.h"
@@ -16,9 +17,11 @@
 #include "fwkImage.h"
 #include "fwkIni.h"
 #include "fwkLog.h"
+#include "fwkScript.h"
 #include "fwkState.h"
 #include "platform.h"
 #include "testSupport.h"
+#include "vmcAssembler.h"
 
 namespace {
 
@@ -305,6 +308,37 @@ class LoopDecisions : public GameShell {
   uint32_t tick = 50000;
 };
 
+// The pump GameInit installs processes the window messages before each
+// object of a script is read and again before each is compiled.
+TEST_F(LoopDecisions, ScriptLoadsPumpTheWindowBetweenObjects) {
+  ScriptInit();
+  ScriptLoadPumpSet(GameLoadPump);
+  std::string bytes, error;
+  ASSERT_TRUE(VmcAssemble("object Color A\nend\nobject Color B\nend\nobject Color C\nend\ncode\n  ret\n", bytes,
+                          error))
+      << error;
+  folder_->write("game/pumped.vmc", bytes);
+  pumps = 0;
+  scriptID id = ScriptLoad("pumped.vmc");
+  EXPECT_NE(id, 0);
+  EXPECT_EQ(pumps, 6);
+  ScriptLoadPumpSet(nullptr);
+  ScriptFinal();
+}
+
+// A frame that runs out of memory ends the loop as a fatal error, with one
+// line, instead of ending the process.
+TEST_F(LoopDecisions, AFrameOutOfMemoryIsAFatalError) {
+  mainLoopServices s;
+  StateSetUpdate(2, [] {});
+  s.gameFrame = []() -> bool { throw std::bad_alloc(); };
+  s.processMessages = [] {};
+  MainTestSetServices(s);
+  EXPECT_TRUE(MainLoopPass());
+  EXPECT_EQ(StateGetCurrent(), 2u);
+  EXPECT_NE(logText().find("Error: MainRun - Out of memory.  The game ends.\r\n"), std::string::npos) << logText();
+}
+
 // Minimised, a pass draws nothing and rests until the next window event, a
 // short while at most, before its pump; the pass after the restore draws at
 // once, without resting.
@@ -476,6 +510,7 @@ TEST(MainIcon, EveryEntryOfTheIconFileInOrderWithStraightAlpha) {
     imageData* r = ImageAdd(list);
     ImageAllocate(r, side, side);
     r->sourceBits = 24;
+    r->maskAlpha = 1;  // an icon's record: its alpha is the mask's
     r->loaded = 1;
     for (int y = 0; y < side; ++y)
       for (int x = 0; x < side; ++x)

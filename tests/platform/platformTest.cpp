@@ -97,6 +97,22 @@ TEST(PlatformPaths, CaseVariantFoldersDoNotHideEachOther) {
   EXPECT_EQ(PlatformResolveForCreate(game + "bin/Interface/new.txt"), game + "bin/interface/new.txt");
 }
 
+// A path that walks through more folders than the index keeps (each "../d"
+// is a new folder path) empties the index while outer folders still try
+// their other spellings, and with two spellings at every step the
+// combinations are endless: the lookup ends in bounded time with the path
+// not found, reading nothing that was freed.
+TEST(PlatformPaths, APathLongerThanTheIndexIsSafe) {
+  TestFolder folder;
+  folder.write("game/D/x.txt", "x");
+  folder.write("game/d/y.txt", "y");
+  const std::string game = folder.root() + "/game/";
+  std::string path = game + "d/";
+  for (int i = 0; i < 13; ++i) path += "../d/";
+  EXPECT_FALSE(PlatformFileExists(path + "missing.txt"));
+  EXPECT_TRUE(PlatformFileExists(path + "X.TXT"));
+}
+
 // The index of a folder's names follows the folder: files added or removed
 // after a lookup are seen by the next one, also in a folder that had not
 // changed for a long time.

@@ -461,6 +461,7 @@ class builder {
       imageData* record = ImageAdd(list);
       ImageAllocate(record, side, side);
       record->sourceBits = 24;
+      record->maskAlpha = 1;  // an icon record: its alpha becomes the mask
       record->loaded = 1;
       const std::vector<uint32_t>& pixels = canvas->pixels();
       for (size_t i = 0; i < pixels.size(); ++i)

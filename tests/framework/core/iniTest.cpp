@@ -6,6 +6,7 @@
 
 #include "fwkDataFile.h"
 #include "fwkIni.h"
+#include "platformFakes.h"
 #include "testSupport.h"
 
 namespace {
@@ -283,6 +284,51 @@ TEST_F(IniTest, SaveNeedsASectionAndACreatableFile) {
   TIniData nowhere(folder.root() + "/no such folder/x.ini");
   nowhere.WriteString("A", "k", "v");
   EXPECT_FALSE(nowhere.Save());
+}
+
+// A disk that fills after n bytes, for every n short of the whole document:
+// the save fails, the old file is left as it was and no temporary remains.
+// With room for every byte the file is replaced.
+TEST_F(IniTest, AFullDiskKeepsTheOldFile) {
+  std::string path = folder.dataFolder() + "settings.dat";
+  TIniData doc(path);
+  doc.WriteString("Video", "Mode", "window");
+  doc.WriteString("Unlocked", "Rooms", "Hall,Attic");
+  ASSERT_TRUE(doc.Save());
+  const std::string previous = FileText(path);
+  doc.WriteString("Video", "Mode", "full");
+  doc.WriteString("Audio", "Music", "80");
+  int64_t budget = 0;
+  for (; budget < 1000; ++budget) {
+    PlatformTestFailWritesAfter(budget);
+    bool saved = doc.Save();
+    PlatformTestFailWritesAfter(-1);
+    if (saved) break;
+    ASSERT_EQ(FileText(path), previous) << "after " << budget << " bytes";
+    ASSERT_FALSE(folder.exists("user/Pallwick/settings.dat.tmp")) << "after " << budget << " bytes";
+  }
+  EXPECT_GT(budget, static_cast<int64_t>(previous.size()));
+  TIniData back(path);
+  EXPECT_EQ(Dump(back), Dump(doc));
+}
+
+// A file that cannot be replaced (here a folder of that name) stays, and the
+// failure is one line in the log and one on standard error.
+TEST_F(IniTest, AFileThatCannotBeReplacedIsReported) {
+  folder.write("user/Pallwick/settings.dat/keep", "x");
+  TIniData doc(folder.dataFolder() + "settings.dat");
+  doc.WriteString("Video", "Mode", "full");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(doc.Save());
+  std::string stderrText = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(folder.read("user/Pallwick/settings.dat/keep"), "x");
+  EXPECT_FALSE(folder.exists("user/Pallwick/settings.dat.tmp"));
+  std::string log = folder.read("user/Pallwick/results.log");
+  const std::string line = "Error: DataFileRawCommit - Unable to replace file \"" + folder.dataFolder() +
+                           "settings.dat\"; the old file is kept.\r\n";
+  EXPECT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_EQ(log.find("Error:", log.find("Error:") + 1), std::string::npos) << log;
+  EXPECT_EQ(stderrText, "Unable to replace file \"" + folder.dataFolder() + "settings.dat\"; the old file is kept.\n");
 }
 
 // --- the settings store ----------------------------------------------------

@@ -17,6 +17,40 @@ TEST(Log, NoFileWhenNothingIsLogged) {
   EXPECT_FALSE(folder.exists("user/Pallwick/results.log"));
 }
 
+// Control characters in logged text (names read from damaged files) are
+// written as \xNN, so that no text can break a line or forge another.
+TEST(Log, ControlCharactersAreEscaped) {
+  const struct {
+    std::string text, written;
+  } cases[] = {
+      {"plain text", "plain text"},
+      {"two\r\nlines", "two\\x0D\\x0Alines"},
+      {"forged\nError: fake", "forged\\x0AError: fake"},
+      {std::string("nul\0byte", 8), "nul\\x00byte"},
+      {"tab\tand\x7f\x1b", "tab\\x09and\\x7F\\x1B"},
+      {"Bin\\Rooms\\caf\xc3\xa9", "Bin\\Rooms\\caf\xc3\xa9"},  // backslashes and UTF-8 stay
+  };
+  for (const auto& c : cases) EXPECT_EQ(LogEscape(c.text), c.written) << c.written;
+  TestFolder folder;
+  CoreStart();
+  LogError("Unable to open \"a\r\nError: b\".");
+  CoreStop();
+  EXPECT_TRUE(logText(folder).ends_with("Error: Unable to open \"a\\x0D\\x0AError: b\".\r\n")) << logText(folder);
+}
+
+// A log that cannot be written says so once on standard error.
+TEST(Log, AnUnwritableLogIsToldOnce) {
+  TestFolder folder;
+  CoreStart();
+  LogFolderSet(folder.root() + "/no such folder");
+  testing::internal::CaptureStderr();
+  LogWrite("one");
+  LogWrite("two");
+  std::string told = testing::internal::GetCapturedStderr();
+  CoreStop();
+  EXPECT_EQ(told, "Unable to write the log file \"" + folder.root() + "/no such folder\\results.log\".\n");
+}
+
 TEST(Log, HeaderThenLinesWithCrLf) {
   TestFolder folder;
   CoreStart();

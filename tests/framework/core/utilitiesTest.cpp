@@ -141,6 +141,19 @@ TEST(UtilSorts, BubbleAndShellSorts) {
   EXPECT_EQ(two[0].key, "b");
 }
 
+// A per-user folder that cannot be made (a file stands where it would go)
+// falls back to the executable's folder and says so once on standard error.
+TEST(UtilFolders, AFolderThatCannotBeMadeIsToldOnce) {
+  TestFolder folder;
+  folder.write("user/Pallwick", "a file, not a folder");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(UtilUserDataFolder(), folder.game());
+  EXPECT_EQ(UtilUserDataFolder(), folder.game());
+  std::string told = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(told, "Unable to create the per-user data folder \"" + folder.user() + "Pallwick\\\"; using \"" +
+                      folder.game() + "\".\n");
+}
+
 TEST(UtilFolders, PerUserFolderAndFallbacks) {
   TestFolder folder;
   EXPECT_EQ(UtilAppFolder(), folder.game());

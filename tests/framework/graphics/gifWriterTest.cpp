@@ -191,7 +191,7 @@ TEST_F(GifWriterTest, SubBlocksOf255Bytes) {
 // are at most 255 opaque colours, a colour cube otherwise; alpha-0 pixels
 // become the transparent index either way.
 TEST_F(GifWriterTest, TrueColourRecordsAreQuantised) {
-  imageData* image = make(20, 10, 24);
+  imageData* image = make(20, 10, 32);
   std::vector<uint32_t> colors;
   for (int i = 0; i < 200; ++i) colors.push_back(0xFF000000u | uint32_t(i * 0x050301 + 0x102030));
   for (size_t i = 0; i < image->pixels.size(); ++i) image->pixels[i] = colors[i % colors.size()];
@@ -209,6 +209,21 @@ TEST_F(GifWriterTest, TrueColourRecordsAreQuantised) {
     uint32_t a = photo->pixels[i], b = back->pixels[i];
     EXPECT_EQ(b >> 24, 0xFFu);
     for (int shift : {0, 8, 16}) EXPECT_LE(std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)), 26) << i;
+  }
+}
+
+// A 24-bit record has no alpha: its pixels are written opaque, whatever
+// their alpha byte holds (readers leave it 0), never as the transparent index.
+TEST_F(GifWriterTest, TwentyFourBitPixelsAreOpaque) {
+  imageData* image = make(4, 2, 24);
+  const uint32_t colours[] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0x00FFFFFFu};
+  for (size_t i = 0; i < image->pixels.size(); ++i) image->pixels[i] = colours[i % 4];
+  imageData* back = read(write());
+  ASSERT_EQ(back->pixels.size(), image->pixels.size());
+  for (size_t i = 0; i < back->pixels.size(); ++i) {
+    EXPECT_EQ(back->pixels[i] >> 24, 0xFFu) << i;
+    for (int shift : {0, 8, 16})
+      EXPECT_LE(std::abs(int((colours[i % 4] >> shift) & 0xFF) - int((back->pixels[i] >> shift) & 0xFF)), 26) << i;
   }
 }
 

@@ -116,7 +116,6 @@ TEST_F(ImageBmpTest, RefusedFilesGiveTheErrorPicture) {
       {"top-down", build([](BmpOptions& o) { o.topDown = true; })},
       {"wrong type", "BA" + build([](BmpOptions&) {}).substr(2)},
       {"short header", build([](BmpOptions&) {}).substr(0, 50)},
-      {"indexed rows cut", build([](BmpOptions& o) { o.bits = 8; }).substr(0, 54 + 1024 + 10)},
       {"palette cut", build([](BmpOptions& o) { o.bits = 8; }).substr(0, 54 + 100)},
   };
   for (const Case& c : cases) {
@@ -124,6 +123,39 @@ TEST_F(ImageBmpTest, RefusedFilesGiveTheErrorPicture) {
     EXPECT_TRUE(isErrorPicture(list)) << c.what;
     ImageFree(list);
   }
+}
+
+// A file cut short in its rows is shown as far as it was read (the rows read,
+// bottom up, the others 0) with a line saying it was cut short.
+TEST_F(ImageBmpTest, CutShortFilesShowWhatWasRead) {
+  FixtureRows rows = FixtureColors(4, 4);
+  struct Case {
+    int bits;
+    size_t pixelsAt;  // where the rows start
+    size_t rowSize;
+  } cases[] = {{8, 54 + 1024, 4}, {4, 54 + 64, 4}, {24, 54, 12}, {32, 54, 16}, {16, 54, 8}};
+  for (const Case& c : cases) {
+    BmpOptions options;
+    options.bits = c.bits;
+    const std::string whole = BmpBuild(rows, options);
+    imageData* full = readEverywhere("whole.bmp", whole);
+    ASSERT_FALSE(isErrorPicture(full)) << c.bits;
+    // Two whole rows and part of the third.
+    imageData* list = readEverywhere("cut.bmp", whole.substr(0, c.pixelsAt + 2 * c.rowSize + 2));
+    ASSERT_FALSE(isErrorPicture(list)) << c.bits;
+    EXPECT_EQ(list->loaded, 1) << c.bits;
+    for (int y = 2; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) EXPECT_EQ(list->pixels[size_t(y * 4 + x)], full->pixels[size_t(y * 4 + x)]) << c.bits;
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(list->pixels[size_t(x)], 0u) << c.bits;
+    ImageFree(full);
+    ImageFree(list);
+  }
+  std::string log = FileText(folder.dataFolder() + "results.log");
+  EXPECT_NE(log.find("Error: ImageOpenBMP - The file \"Loose\\cut.bmp\" is cut short; the image is shown as far as "
+                     "it was read."),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("whole.bmp"), std::string::npos) << log;
 }
 
 // Fields the file controls are checked before they are used.

@@ -168,19 +168,21 @@ TEST_F(ImageIcoWriteTest, CursorOffsetsAndRoundTrip) {
   ImageFree(back);
   ImageFree(list);
 
-  // 24-bit and indexed records: pixels with alpha 0 are masked and read
-  // back with alpha 0, the others with 0xFF.
+  // 24-bit and indexed records whose alpha came from a mask: pixels with
+  // alpha 0 are masked and read back with alpha 0, the others with 0xFF.
   list = nullptr;
   imageData* r = ImageAdd(list);
   r->width = 5;
   r->height = 3;
   r->sourceBits = 24;
+  r->maskAlpha = 1;
   r->pixels = FixtureColors(5, 3, true).values;
   r->pixels[0] &= 0x00FFFFFF;
   r = ImageAdd(list);
   r->width = 2;
   r->height = 2;
   r->sourceBits = 4;
+  r->maskAlpha = 1;
   for (int i = 0; i < 16; ++i) r->palette[i] = uint32_t(i) * 0x111111u;
   r->pixels = {0xFF222222, 0x00333333, 0x80FFFFFF, 0x01000000};
   ImageSave(folder.game() + "i.ico", list);
@@ -192,7 +194,26 @@ TEST_F(ImageIcoWriteTest, CursorOffsetsAndRoundTrip) {
   for (uint32_t p : list->pixels) first.push_back((p & 0x00FFFFFF) | ((p >> 24) ? 0xFF000000 : 0));
   EXPECT_EQ(back->pixels, first);
   EXPECT_EQ(back->next->pixels, (std::vector<uint32_t>{0xFF222222, 0x00333333, 0xFFFFFFFF, 0xFF000000}));
+  // What was read from the masks is marked so.
+  EXPECT_EQ(back->maskAlpha, 1);
+  EXPECT_EQ(back->next->maskAlpha, 1);
   ImageFree(back);
+
+  // A 24-bit record without alpha (as a bitmap gives it, alpha 0 throughout)
+  // is written with no pixel masked: it reads back opaque.
+  imageData* plain = nullptr;
+  imageData* p = ImageAdd(plain);
+  p->width = 3;
+  p->height = 2;
+  p->sourceBits = 24;
+  p->pixels = {0x00112233, 0x00445566, 0x00778899, 0x00000000, 0x00FFFFFF, 0x00ABCDEF};
+  ImageSave(folder.game() + "plain.ico", plain);
+  back = nullptr;
+  ImageOpen("plain.ico", back);
+  ASSERT_EQ(count(back), 1);
+  for (size_t i = 0; i < p->pixels.size(); ++i) EXPECT_EQ(back->pixels[i], p->pixels[i] | 0xFF000000u) << i;
+  ImageFree(back);
+  ImageFree(plain);
 
   // A record of a depth with no rows to write makes no file at all.
   list->sourceBits = 12;

@@ -59,6 +59,36 @@ TEST_F(ImageTgaTest, IdFieldAndColourMapAreSkipped) {
   ImageFree(list);
 }
 
+// A file cut short in its pixels is shown as far as it was read, with a line
+// saying it was cut short: stored rows up to the last whole one, run-length
+// packets up to the end of the data.
+TEST_F(ImageTgaTest, CutShortFilesShowWhatWasRead) {
+  FixtureRows colors = FixtureColors(3, 2);
+  for (uint8_t type : {uint8_t(2), uint8_t(10)}) {
+    TgaOptions options;
+    options.type = type;
+    options.depth = 24;
+    const std::string whole = TgaBuild(colors, options);
+    imageData* full = readEverywhere("whole.tga", whole);
+    ASSERT_FALSE(isErrorPicture(full)) << int(type);
+    imageData* list = readEverywhere("cut.tga", whole.substr(0, whole.size() - 4));
+    ASSERT_FALSE(isErrorPicture(list)) << int(type);
+    EXPECT_EQ(list->loaded, 1);
+    // The file's first row is whole in both kinds.
+    const int firstRow = 1;  // bottom-up: the image's last row comes first
+    for (int x = 0; x < 3; ++x)
+      EXPECT_EQ(list->pixels[size_t(firstRow * 3 + x)], full->pixels[size_t(firstRow * 3 + x)]) << int(type);
+    ImageFree(full);
+    ImageFree(list);
+  }
+  std::string log = FileText(folder.dataFolder() + "results.log");
+  EXPECT_NE(log.find("Error: ImageOpenTGA - The file \"Loose\\cut.tga\" is cut short; the image is shown as far as "
+                     "it was read."),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("whole.tga"), std::string::npos) << log;
+}
+
 TEST_F(ImageTgaTest, RefusedFilesGiveTheErrorPicture) {
   FixtureRows colors = FixtureColors(3, 2);
   auto build = [&](uint8_t type, int depth) {
@@ -84,7 +114,6 @@ TEST_F(ImageTgaTest, RefusedFilesGiveTheErrorPicture) {
       {"depth 15", build(2, 15)},
       {"zero width", zeroWidth},
       {"short header", build(2, 24).substr(0, 17)},
-      {"stored pixels cut", build(2, 24).substr(0, 18 + 10)},
       {"colour map past the end", hugeMap},
   };
   for (const Case& c : cases) {

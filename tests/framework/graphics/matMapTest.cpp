@@ -83,11 +83,16 @@ TEST_F(MatTest, DamagedFilesGiveTheirMessage) {
       {good.substr(0, 7), "Unable to read mat width."},
       {withI32(5, 0), "No mat width."},
       {withI32(5, -1), "No mat width."},
-      {withI32(5, 16385), "No mat width."},
+      {withI32(5, 16385),
+       "Mat width \"16385\" is outside the supported size (sides up to 16384, 67108864 pixels)."},
+      {withI32(5, 70000),
+       "Mat width \"70000\" is outside the supported size (sides up to 16384, 67108864 pixels)."},
       {good.substr(0, 11), "Unable to read mat height."},
       {withI32(9, 0), "No mat height."},
       {withI32(9, -4), "No mat height."},
-      {withI32(5, 16384).substr(0, 9) + ByteWriter().i32(8192).data() + good.substr(13), "No mat height."},
+      {withI32(5, 16384).substr(0, 9) + ByteWriter().i32(8192).data() + good.substr(13),
+       "Mat size \"16384 x 8192\" is outside the supported size (sides up to 16384, 67108864 pixels)."},
+      {withI32(9, 16385), "Mat size \"2 x 16385\" is outside the supported size (sides up to 16384, 67108864 pixels)."},
       {good.substr(0, 13), "Unable to read mat entry count."},
       {withByte(13, 0), "No mat entries."},
       {good.substr(0, 23), "Unable to read mat color for entry \"2\"."},
@@ -170,7 +175,16 @@ TEST_F(MatTest, WriterSplitsLongRunsAndRefusesUnreadableMaps) {
   badIndex.pixels[123] = 1;
   matData shortPixels = map;
   shortPixels.pixels.resize(10);
-  for (const matData* bad : {&tooMany, &badIndex, &shortPixels}) {
+  // Sizes its reader refuses: one side too long, or too many pixels.
+  matData tooWide = map;
+  tooWide.width = 70000;
+  tooWide.height = 1;
+  tooWide.pixels.assign(70000, 0);
+  matData tooLarge = map;
+  tooLarge.width = 16384;
+  tooLarge.height = 4097;
+  tooLarge.pixels.assign(size_t(16384) * 4097, 0);
+  for (const matData* bad : {&tooMany, &badIndex, &shortPixels, &tooWide, &tooLarge}) {
     out = DataFileRawCreate(folder.game() + "bad.mat");
     EXPECT_EQ(MatDirectSave(out, *bad), 1);
     EXPECT_EQ(DataFileRawGetSize(out), 0);

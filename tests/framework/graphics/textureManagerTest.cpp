@@ -147,6 +147,33 @@ class TextureTest : public testing::Test {
   std::unique_ptr<TModelTextureManager> manager;
 };
 
+// Only records with alpha upload it: 32-bit ones, and icons below 32 bits
+// whose alpha came from their mask; other 24-bit records upload RGB.
+TEST_F(TextureTest, IconMasksReachTheTexture) {
+  struct Case {
+    uint8_t bits;
+    uint8_t maskAlpha;
+    GLenum format;
+  } cases[] = {{32, 0, GL_RGBA}, {24, 0, GL_RGB}, {24, 1, GL_RGBA}, {8, 1, GL_RGBA}, {4, 0, GL_RGB}};
+  int n = 0;
+  for (const Case& c : cases) {
+    imageData* list = image(4, 4, c.bits, "icon" + std::to_string(n++));
+    list->maskAlpha = c.maskAlpha;
+    list->pixels[5] &= 0x00FFFFFFu;
+    list->pixels[6] |= 0xFF000000u;
+    fake.uploads.clear();
+    int32_t handle = build(list, false);
+    ASSERT_GT(handle, 0);
+    const upload& u = fake.uploads.at(glNameOf(handle, 0));
+    EXPECT_EQ(u.format, c.format) << int(c.bits) << " " << int(c.maskAlpha);
+    if (c.format == GL_RGBA) {
+      EXPECT_EQ(texelPixel(u, 1, 1) >> 24, 0u) << int(c.bits);
+      EXPECT_EQ(texelPixel(u, 2, 1) >> 24, 0xFFu) << int(c.bits);
+    }
+    ImageFree(list);
+  }
+}
+
 TEST_F(TextureTest, TexelSizes) {
   struct Case {
     int32_t w, h;

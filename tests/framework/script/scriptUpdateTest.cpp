@@ -739,8 +739,9 @@ TEST_F(ScriptUpdateSlider, DraggingTheThumbReportsEachChange) {
   EXPECT_EQ(Of(id)->value, 100);
   LeftUp();
   Frame(id);
-  // A slider's release is -2 then -10, wherever it happens; no -11.
-  EXPECT_EQ(Events(), (std::vector<event>{{-2, "VOLUME"}, {-10, "VOLUME"}}));
+  // A dragged slider's release is -10 alone, wherever it happens: each
+  // change was reported while it moved. No -11.
+  EXPECT_EQ(Events(), (std::vector<event>{{-10, "VOLUME"}}));
   EXPECT_EQ(handled, (std::vector<uint8_t>{1}));
   EXPECT_EQ(Of(id)->value, 100);
 }
