@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 
-#include "fwkLog.h"
 #include "platform.h"
 
 namespace {
@@ -24,7 +23,9 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-void UtilInit() { LogVersion("fwkUtilities - Version 1.0"); }
+const char* UtilVersionBanner() { return "fwkUtilities - Version 1.0"; }
+
+void UtilInit() {}
 
 void UtilFinal() {}
 

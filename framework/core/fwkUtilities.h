@@ -5,6 +5,8 @@
 // a registry value look-up; small numeric helpers and the framework's sorts.
 // It keeps no state of its own. Folder results always end with a separator
 // ("\" inside the program, "/" when the folder came from the system).
+// It sits below the log: it writes no lines itself, and the log writes its
+// version banner for it.
 //
 // Text is byte strings. Upper-casing and ordinal comparison are ASCII and
 // unsigned-byte based, so names compare the same on every machine.
@@ -41,6 +43,8 @@ class TUtilBase {
   virtual ~TUtilBase() = default;
 };
 
+// The version line the log lists under "-ver".
+const char* UtilVersionBanner();
 void UtilInit();
 void UtilFinal();
 
