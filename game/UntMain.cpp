@@ -90,6 +90,7 @@ void modulesInit() {
   ImageGIFInit();
   ImageJPGInit();
   MatInit();
+  ModelInit();
   FontInit();
   GraphicsSetDimensionsHandler(MainDisplayGetDimensions);
   GraphicsInit();

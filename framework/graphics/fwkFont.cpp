@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "fwkDataFile.h"
+#include "fwkGraphics.h"
 #include "fwkLog.h"
 #include "fwkModel.h"
 
@@ -141,6 +142,7 @@ void placeGlyphs(fontData& font, int32_t textureHandle, const std::vector<uint8_
 }  // namespace
 
 void FontInit() {
+  GraphicsDisplayHooksAdd(FontDisplayAdd, FontDisplayRemove);
   LogVersion("fwkFont - Version 1.0");
   displays.clear();
   nextFontId = 1;

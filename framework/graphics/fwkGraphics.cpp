@@ -3,10 +3,8 @@
 
 #include <GL/gl.h>
 
-#include "fwkFont.h"
 #include "fwkInput.h"
 #include "fwkLog.h"
-#include "fwkModel.h"
 #include "fwkUtilities.h"
 #include "platformVideo.h"
 
@@ -45,6 +43,15 @@ struct GraphicsData {
 };
 
 GraphicsData g;
+
+struct displayHooks {
+  graphicsDisplayHook opened = nullptr;
+  graphicsDisplayHook closing = nullptr;
+};
+
+// Registered by the modules above, so not part of the data that Init and
+// Final reset.
+std::vector<displayHooks> hooks;
 
 // --- the platform's monitors -------------------------------------------------
 
@@ -134,20 +141,19 @@ std::string glString(GLenum which) {
 
 // --- per-display modules -------------------------------------------------------
 
-// Modules that keep per-display data are told here, in this order: the
-// model managers (created when missing), the display's font list and
-// input's display window.
+// Modules that keep per-display data are told here: the registered hooks in
+// their order, then input's display window.
 void displayAddHooks(displayId id, int window) {
-  ModelManagersCreate();
-  FontDisplayAdd(id);
+  for (const displayHooks& pair : hooks)
+    if (pair.opened) pair.opened(id);
   InputDisplayAdd(id, window);
 }
 
-// The reverse; closing any display frees all five model managers.
+// The reverse.
 void displayCloseHooks(displayId id) {
-  FontDisplayRemove(id);
   InputDisplayRemove(id);
-  ModelManagersFree();
+  for (auto pair = hooks.rbegin(); pair != hooks.rend(); ++pair)
+    if (pair->closing) pair->closing(id);
 }
 
 // --- matrix stacks -------------------------------------------------------------
@@ -222,6 +228,12 @@ void GraphicsFinal() {
   if (g.fullscreen) GraphicsMonitorsRestoreDesktop();
   while (!g.displays.empty()) GraphicsDisplayClose(g.displays.front().id);
   g = GraphicsData{};
+}
+
+void GraphicsDisplayHooksAdd(graphicsDisplayHook opened, graphicsDisplayHook closing) {
+  for (const displayHooks& pair : hooks)
+    if (pair.opened == opened && pair.closing == closing) return;
+  hooks.push_back({opened, closing});
 }
 
 void GraphicsSetDimensionsHandler(graphicsDimensionsFunc handler) { g.dimensions = handler; }

@@ -30,10 +30,6 @@ struct ModelManagerState {
 
 struct Managers {
   std::unique_ptr<ModelManagerState> models;
-  std::unique_ptr<TModelLightManager> lights;
-  std::unique_ptr<TModelMaterialManager> materials;
-  std::unique_ptr<TModelShaderManager> shaders;
-  std::unique_ptr<TModelTextureManager> textures;
 };
 
 Managers managers;
@@ -84,20 +80,25 @@ int32_t roundHalfEven(double value) {
 
 // --- managers --------------------------------------------------------------------
 
-TModelLightManager* ModelLightManagerGet() { return managers.lights.get(); }
-TModelMaterialManager* ModelMaterialManagerGet() { return managers.materials.get(); }
-TModelShaderManager* ModelShaderManagerGet() { return managers.shaders.get(); }
-TModelTextureManager* ModelTextureManagerGet() { return managers.textures.get(); }
 bool ModelManagerExists() { return managers.models != nullptr; }
 int32_t ModelCount() { return managers.models ? static_cast<int32_t>(managers.models->order.size()) : 0; }
 
 void ModelManagersCreate() {
   if (!managers.models) managers.models = std::make_unique<ModelManagerState>();
-  if (!managers.lights) managers.lights = std::make_unique<TModelLightManager>();
-  if (!managers.materials) managers.materials = std::make_unique<TModelMaterialManager>();
-  if (!managers.shaders) managers.shaders = std::make_unique<TModelShaderManager>();
-  if (!managers.textures) managers.textures = std::make_unique<TModelTextureManager>();
+  ModelLightManagerCreate();
+  ModelMaterialManagerCreate();
+  ModelShaderManagerCreate();
+  ModelTextureManagerCreate();
 }
+namespace {
+
+void displayOpened(displayId) { ModelManagersCreate(); }
+void displayClosing(displayId) { ModelManagersFree(); }
+
+}  // namespace
+
+void ModelInit() { GraphicsDisplayHooksAdd(displayOpened, displayClosing); }
+
 
 void ModelManagersFree() {
   if (managers.models) {
@@ -106,10 +107,10 @@ void ModelManagersFree() {
     while (!managers.models->order.empty()) entryDelete(managers.models->order.front());
     managers.models.reset();
   }
-  managers.lights.reset();
-  managers.materials.reset();
-  managers.shaders.reset();
-  managers.textures.reset();
+  ModelLightManagerFree();
+  ModelMaterialManagerFree();
+  ModelShaderManagerFree();
+  ModelTextureManagerFree();
 }
 
 // --- TModel: storage -----------------------------------------------------------
@@ -691,8 +692,8 @@ modelHandle ModelOpenEx(int32_t, const std::string& file, int32_t) {
 }
 
 modelHandle ModelNewFromImage(int32_t, imageData*& image, modelTextureRebuildProc rebuild, bool filter) {
-  if (!managers.models || !managers.textures) return 0;
-  TModelTextureRebuild* method = managers.textures->RebuildCallback(rebuild);
+  if (!managers.models || !ModelTextureManagerGet()) return 0;
+  TModelTextureRebuild* method = ModelTextureManagerGet()->RebuildCallback(rebuild);
   modelHandle handle = entryNew(std::make_unique<TModel>());
   if (managers.models->entries[handle].model->NewFromImage(image, filter, method) == 0) {
     entryDelete(handle);
@@ -862,8 +863,8 @@ void ModelBuffersRebuild(modelHandle& model) { modelOf(model, "ModelBuffersRebui
 
 void ModelAssetsRelease() {
   GraphicsDisplayMakeCurrent(1);
-  if (managers.textures) managers.textures->AssetsRelease();
-  if (managers.shaders) managers.shaders->AssetsRelease();
+  if (ModelTextureManagerGet()) ModelTextureManagerGet()->AssetsRelease();
+  if (ModelShaderManagerGet()) ModelShaderManagerGet()->AssetsRelease();
 }
 
 void ModelAssetsRecompile() {
@@ -871,22 +872,22 @@ void ModelAssetsRecompile() {
     LogError("ModelAssetsRecompile - Could not make display current.");
     return;
   }
-  if (managers.textures) managers.textures->AssetsRecompile();
-  if (managers.shaders) managers.shaders->AssetsRecompile();
+  if (ModelTextureManagerGet()) ModelTextureManagerGet()->AssetsRecompile();
+  if (ModelShaderManagerGet()) ModelShaderManagerGet()->AssetsRecompile();
 }
 
 int32_t ModelTextureOpen(int32_t, const std::string& file, bool border, bool filter, bool wrap) {
-  if (!managers.textures) return 0;
-  return managers.textures->OpenTexture(file, filter, wrap, border);
+  if (!ModelTextureManagerGet()) return 0;
+  return ModelTextureManagerGet()->OpenTexture(file, filter, wrap, border);
 }
 
 void ModelTextureClose(int32_t texture) {
-  if (managers.textures) managers.textures->CloseTexture(texture);
+  if (ModelTextureManagerGet()) ModelTextureManagerGet()->CloseTexture(texture);
 }
 
 void ModelTextureGetSize(int32_t texture, int32_t& width, int32_t& height) {
   width = height = 0;
-  if (managers.textures) managers.textures->GetSize(texture, width, height);
+  if (ModelTextureManagerGet()) ModelTextureManagerGet()->GetSize(texture, width, height);
 }
 
 int32_t ModelMeshesDrawn(modelHandle& model) {

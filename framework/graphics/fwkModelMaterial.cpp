@@ -5,7 +5,6 @@
 #include "fwkDataFile.h"
 #include "fwkIni.h"
 #include "fwkLog.h"
-#include "fwkModel.h"
 #include "fwkModelShader.h"
 #include "fwkModelTexture.h"
 
@@ -355,4 +354,27 @@ const TModelMaterial* TModelMaterialManager::current() const {
 bool TModelMaterialManager::HasColor() const { return current() && current()->HasColor(); }
 bool TModelMaterialManager::HasNormal() const { return current() && current()->HasNormal(); }
 bool TModelMaterialManager::HasUV1() const { return current() && current()->HasUV1(); }
+
+// --- the process-wide instance ------------------------------------------------------
+
+namespace {
+
+// Freed only by ModelMaterialManagerFree: it is not a static object, so no destructor of it
+// runs at exit after the managers it calls are gone.
+TModelMaterialManager* materialManager = nullptr;
+
+}  // namespace
+
+TModelMaterialManager* ModelMaterialManagerGet() { return materialManager; }
+
+void ModelMaterialManagerCreate() {
+  if (!materialManager) materialManager = new TModelMaterialManager();
+}
+
+void ModelMaterialManagerFree() {
+  // The getter answers nullptr while the manager is being destroyed.
+  TModelMaterialManager* old = materialManager;
+  materialManager = nullptr;
+  delete old;
+}
 bool TModelMaterialManager::HasUV2() const { return current() && current()->HasUV2(); }

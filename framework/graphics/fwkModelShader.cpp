@@ -269,4 +269,27 @@ void TModelShaderManager::AssetsRecompile() {
     program.displayList = list;
     program.attributes = attributes;
   }
+
+// --- the process-wide instance ------------------------------------------------------
+
+namespace {
+
+// Freed only by ModelShaderManagerFree: it is not a static object, so no destructor of it
+// runs at exit after the managers it calls are gone.
+TModelShaderManager* shaderManager = nullptr;
+
+}  // namespace
+
+TModelShaderManager* ModelShaderManagerGet() { return shaderManager; }
+
+void ModelShaderManagerCreate() {
+  if (!shaderManager) shaderManager = new TModelShaderManager();
+}
+
+void ModelShaderManagerFree() {
+  // The getter answers nullptr while the manager is being destroyed.
+  TModelShaderManager* old = shaderManager;
+  shaderManager = nullptr;
+  delete old;
+}
 }

@@ -518,5 +518,28 @@ void TModelTextureManager::AssetsRecompile() {
       TexelSet(index, static_cast<int32_t>(t), texel.height, texel.width, buffer);
     }
     ImageFree(image);
+
+// --- the process-wide instance ------------------------------------------------------
+
+namespace {
+
+// Freed only by ModelTextureManagerFree: it is not a static object, so no destructor of it
+// runs at exit after the managers it calls are gone.
+TModelTextureManager* textureManager = nullptr;
+
+}  // namespace
+
+TModelTextureManager* ModelTextureManagerGet() { return textureManager; }
+
+void ModelTextureManagerCreate() {
+  if (!textureManager) textureManager = new TModelTextureManager();
+}
+
+void ModelTextureManagerFree() {
+  // The getter answers nullptr while the manager is being destroyed.
+  TModelTextureManager* old = textureManager;
+  textureManager = nullptr;
+  delete old;
+}
   }
 }

@@ -85,6 +85,7 @@ void GLWindowTest::SetUp() {
   InputInit();
   ImageInit();
   MatInit();
+  ModelInit();
   FontInit();
   GraphicsInit();
   ScriptInit();
