@@ -31,8 +31,6 @@ const char* const kBuildTexts[] = {
     "The end room does not exist.",
 };
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
 // The version of a header line: "Path File " then M.m (see the file format).
 void versionParse(const std::string& line, int32_t& major, int32_t& minor) {
   major = 0;
@@ -232,12 +230,12 @@ bool TPathData::PathsLoad(const std::string& fileName) {
   if (fileName.empty()) return true;
   utilArrayByte bytes;
   if (!DataFileReadWhole(fileName, bytes)) {
-    LogError("TPathData.PathsLoad - Unable to open path data file " + quoted(fileName) + ".");
+    LogError("TPathData.PathsLoad - Unable to open path data file " + UtilQuoted(fileName) + ".");
     return false;
   }
   pathReader reader(bytes, *this);
   if (!reader.Read()) {
-    LogError("TPathData.PathsLoad - Invalid path data in file " + quoted(fileName) + ".  No path tree loaded.");
+    LogError("TPathData.PathsLoad - Invalid path data in file " + UtilQuoted(fileName) + ".  No path tree loaded.");
     return false;
   }
   rooms_ = std::move(reader.rooms_);
@@ -550,7 +548,7 @@ void TPathRoom::PrecomputePaths(pathPumpProcedure pump) {
   }
   linkLengths_.clear();
   if (budget < 0)
-    LogError("TPathRoom.PrecomputePaths - Search limit reached in path tree " + quoted(name_) +
+    LogError("TPathRoom.PrecomputePaths - Search limit reached in path tree " + UtilQuoted(name_) +
              ".  Some node pairs have no path.");
 }
 

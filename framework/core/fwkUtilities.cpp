@@ -36,6 +36,11 @@ std::string UtilPathAddSlash(const std::string& path) {
   return path + "\\";
 }
 
+std::string UtilFolderOf(const std::string& path) {
+  size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 std::string UtilAppFolder() {
   std::string exe = PlatformExePath();
   size_t slash = exe.find_last_of("/\\");
@@ -213,6 +218,8 @@ bool UtilCSVSplit(const std::string& line, utilArrayString& fields) {
   }
   return true;
 }
+
+std::string UtilQuoted(const std::string& text) { return "\"" + text + "\""; }
 
 std::string UtilStringReplace(const std::string& text, const std::string& find,
                               const std::string& replace) {

@@ -56,6 +56,8 @@ std::string UtilDesktopFolder();
 std::string UtilPicturesFolder();
 std::string UtilVersionInfoGet(const std::string& key);
 std::string UtilPathAddSlash(const std::string& path);
+// The folder part of a path up to its last "\\" or "/", empty when it has none.
+std::string UtilFolderOf(const std::string& path);
 // True when the system's folder service is there (it always is here).
 bool UtilShellFolderLoad();
 
@@ -76,6 +78,8 @@ std::string UtilMonthName(int month);
 std::string UtilPadLeft(const std::string& text, char pad, size_t length);
 utilArrayString UtilStringSplit(const std::string& text, char delimiter);
 bool UtilCSVSplit(const std::string& line, utilArrayString& fields);
+// The text between double quotes, the way error lines name files and values.
+std::string UtilQuoted(const std::string& text);
 std::string UtilStringReplace(const std::string& text, const std::string& find,
                               const std::string& replace);
 // A message pattern filled in: each "{}" takes the next argument (none left:

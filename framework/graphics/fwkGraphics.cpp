@@ -101,8 +101,6 @@ const ResultText restoreDesktopTexts[] = {
     {-1, "GraphicsMonitorsRestoreDesktop - Resolution change failed."},
 };
 
-std::string quoted(const std::string& name) { return "\"" + name + "\""; }
-
 std::string systemError() { return PlatformVideoErrorText(); }
 
 // --- lookups -----------------------------------------------------------------
@@ -230,13 +228,13 @@ void GraphicsFinal() {
   g = GraphicsData{};
 }
 
+void GraphicsSetDimensionsHandler(graphicsDimensionsFunc handler) { g.dimensions = handler; }
+
 void GraphicsDisplayHooksAdd(graphicsDisplayHook opened, graphicsDisplayHook closing) {
   for (const displayHooks& pair : hooks)
     if (pair.opened == opened && pair.closing == closing) return;
   hooks.push_back({opened, closing});
 }
-
-void GraphicsSetDimensionsHandler(graphicsDimensionsFunc handler) { g.dimensions = handler; }
 
 // --- displays ------------------------------------------------------------------
 
@@ -269,7 +267,7 @@ bool GraphicsDisplayCreateRC(displayId id) {
   }
   intptr_t dc = PlatformWindowGetDC(d->window);
   if (!dc) {
-    LogError("GraphicsDisplayCreateRC - Can't create a GL device context for display " + quoted(d->name) +
+    LogError("GraphicsDisplayCreateRC - Can't create a GL device context for display " + UtilQuoted(d->name) +
              ": " + systemError());
     return false;
   }
@@ -279,13 +277,13 @@ bool GraphicsDisplayCreateRC(displayId id) {
   int rc = PlatformGLContextCreate(d->window);
   if (!rc) {
     LogError("GraphicsDisplayCreateRC - Cant't create a GL rendering context for display " +
-             quoted(d->name) + ": " + systemError());
+             UtilQuoted(d->name) + ": " + systemError());
     return false;
   }
   d->rc = rc;
   if (!GraphicsDisplayMakeCurrent(id)) {
     LogError("GraphicsDisplayCreateRC - Cant't activate the GL rendering context for display " +
-             quoted(d->name) + ": " + systemError());
+             UtilQuoted(d->name) + ": " + systemError());
     return false;
   }
   GraphicsClearColor(0, 0, 0, 1);
@@ -312,12 +310,12 @@ bool GraphicsDisplayFreeRC(int32_t index) {
   bool ok = true;
   if (d.rc) {
     if (!PlatformGLMakeCurrent(d.window, 0)) {
-      LogError("GraphicsDisplayFreeRC - Release of display " + quoted(d.name) + " DC and RC failed: " +
+      LogError("GraphicsDisplayFreeRC - Release of display " + UtilQuoted(d.name) + " DC and RC failed: " +
                systemError());
       ok = false;
     }
     if (!PlatformGLContextDelete(d.rc)) {
-      LogError("GraphicsDisplayFreeRC - Release of display " + quoted(d.name) +
+      LogError("GraphicsDisplayFreeRC - Release of display " + UtilQuoted(d.name) +
                " Rendering Context failed: " + systemError());
       ok = false;
     }
@@ -325,7 +323,7 @@ bool GraphicsDisplayFreeRC(int32_t index) {
   }
   if (d.dc) {
     if (PlatformWindowReleaseDC(d.window, d.dc) != 1) {
-      LogError("GraphicsDisplayFreeRC - Release of display " + quoted(d.name) +
+      LogError("GraphicsDisplayFreeRC - Release of display " + UtilQuoted(d.name) +
                " Device Context failed: " + systemError());
       ok = false;
     }
@@ -637,7 +635,7 @@ void GraphicsRenderBegin(displayId id) {
   graphicsDisplay* d = findDisplay(id);
   if (!d) return;
   if (!GraphicsDisplayMakeCurrent(id)) {
-    LogError("GraphicsRenderBegin - Unable to make RC current on display " + quoted(d->name) + ": " +
+    LogError("GraphicsRenderBegin - Unable to make RC current on display " + UtilQuoted(d->name) + ": " +
              systemError());
     LogWrite("  Handle = " + std::to_string(d->window));
     LogWrite("  DC = " + std::to_string(d->dc));
