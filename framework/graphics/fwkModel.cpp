@@ -11,9 +11,11 @@
 #include "fwkGL.h"
 #include "fwkGraphics.h"
 #include "fwkLog.h"
+#include "fwkMath.h"
 #include "fwkModelLight.h"
 #include "fwkModelMS3D.h"
 #include "fwkModelShader.h"
+#include "fwkUtilities.h"
 #include "fwkVertexAnimator.h"
 
 namespace {
@@ -33,9 +35,43 @@ struct Managers {
 };
 
 Managers managers;
-modelHandle nextHandle = 1;  // never reused within a run
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+// --- texts -----------------------------------------------------------------------
+// Every exact text the module logs. "{}" takes the arguments in order.
+enum class modelMsg {
+  InvalidModel,
+  PolygonLookups,
+  PolygonTexel,
+  PolygonTextures,
+  OpenExtension,
+  OpenOBJ,
+  MS3DMaterials,
+  RecompileCurrent,
+};
+
+struct modelTextEntry {
+  modelMsg msg;
+  const char* text;
+};
+
+constexpr modelTextEntry modelTexts[] = {
+    {modelMsg::InvalidModel, "{} - Invalid model!"},
+    {modelMsg::PolygonLookups, "TModel.DeprecatedPolygonAdd - Different vertex and uv lookups not currently supported."},
+    {modelMsg::PolygonTexel, "TModel.DeprecatedPolygonAdd - Invalid texture/texel combination.  Polygon not created."},
+    {modelMsg::PolygonTextures,
+     "TModel.DeprecatedPolygonAdd - Old style polygon passed with too many texture IDs.  Ignoring unsupported "
+     "textures."},
+    {modelMsg::OpenExtension, "TModel.Open - Unrecognized model file extension \"{}\" for model file \"{}\"."},
+    {modelMsg::OpenOBJ, "TModel.OpenOBJ - Unable to open model file \"{}\"."},
+    {modelMsg::MS3DMaterials, "TModel.OpenMS3D - Expecting 1 material for \"{}\" but generated {} materials."},
+    {modelMsg::RecompileCurrent, "ModelAssetsRecompile - Could not make display current."},
+};
+
+void logMsg(modelMsg msg, std::initializer_list<std::string> args = {}) {
+  for (const modelTextEntry& entry : modelTexts)
+    if (entry.msg == msg) LogError(UtilFormat(entry.text, args));
+}
+modelHandle nextHandle = 1;  // never reused within a run
 
 modelHandle entryNew(std::unique_ptr<TModel> model) {
   ModelManagerState& state = *managers.models;
@@ -59,7 +95,7 @@ TModel* modelOf(modelHandle handle, const char* routine) {
   if (handle == 0 || !managers.models) return nullptr;
   auto found = managers.models->entries.find(handle);
   if (found == managers.models->entries.end()) {
-    LogError(std::string(routine) + " - Invalid model!");
+    logMsg(modelMsg::InvalidModel, {routine});
     return nullptr;
   }
   return found->second.model.get();
@@ -69,11 +105,6 @@ void setPosition(modelVertex& vertex, float x, float y, float z) {
   vertex.basePosition[0] = vertex.position[0] = x;
   vertex.basePosition[1] = vertex.position[1] = y;
   vertex.basePosition[2] = vertex.position[2] = z;
-}
-
-int32_t roundHalfEven(double value) {
-  if (!(value > -2147483648.0 && value < 2147483647.0)) return 0;
-  return static_cast<int32_t>(std::nearbyint(value));
 }
 
 }  // namespace
@@ -90,6 +121,7 @@ void ModelManagersCreate() {
   ModelShaderManagerCreate();
   ModelTextureManagerCreate();
 }
+
 namespace {
 
 void displayOpened(displayId) { ModelManagersCreate(); }
@@ -98,7 +130,6 @@ void displayClosing(displayId) { ModelManagersFree(); }
 }  // namespace
 
 void ModelInit() { GraphicsDisplayHooksAdd(displayOpened, displayClosing); }
-
 
 void ModelManagersFree() {
   if (managers.models) {
@@ -233,7 +264,7 @@ void TModel::DeprecatedPolygonAdd(const modelPolygon& polygon) {
   if (!polygon.textures.empty()) {
     for (const modelPolygonCorner& corner : polygon.corners) {
       if (corner.vertex != corner.uv) {
-        LogError("TModel.DeprecatedPolygonAdd - Different vertex and uv lookups not currently supported.");
+        logMsg(modelMsg::PolygonLookups);
         break;
       }
     }
@@ -243,12 +274,11 @@ void TModel::DeprecatedPolygonAdd(const modelPolygon& polygon) {
     texture = polygon.textures[0];
     TModelTextureManager* textures = ModelTextureManagerGet();
     if (textures && !textures->TexelValid(texture.handle, texture.texel)) {
-      LogError("TModel.DeprecatedPolygonAdd - Invalid texture/texel combination.  Polygon not created.");
+      logMsg(modelMsg::PolygonTexel);
       return;
     }
     if (polygon.textures.size() > 1)
-      LogError("TModel.DeprecatedPolygonAdd - Old style polygon passed with too many texture IDs.  Ignoring "
-               "unsupported textures.");
+      logMsg(modelMsg::PolygonTextures);
   }
   TModelMaterialManager* materials = ModelMaterialManagerGet();
   int32_t target = -1;
@@ -378,8 +408,7 @@ int32_t TModel::Open(const std::string& file) {
   else if (extension == ".MS3D") result = OpenMS3D(file);
   else if (extension == ".OBJ") result = OpenOBJ(file);
   else {
-    LogError("TModel.Open - Unrecognized model file extension " + quoted(extension) + " for model file " +
-             quoted(file) + ".");
+    logMsg(modelMsg::OpenExtension, {extension, file});
     result = 0;
   }
   if (result == 1) {
@@ -460,7 +489,7 @@ int32_t TModel::OpenOBJ(const std::string& file) {
   dataFileId handle = DataFileOpen(file);
   if (!handle) {
     DataFileMemoryFree(file);
-    LogError("TModel.OpenOBJ - Unable to open model file " + quoted(file) + ".");
+    logMsg(modelMsg::OpenOBJ, {file});
     return 0;
   }
   std::vector<vector3> points;
@@ -580,8 +609,7 @@ int32_t TModel::OpenMS3D(const std::string& file) {
       if (ids.size() == 1) {
         material = ids[0];
       } else {
-        LogError("TModel.OpenMS3D - Expecting 1 material for " + quoted(file) + " but generated " +
-                 std::to_string(ids.size()) + " materials.");
+        logMsg(modelMsg::MS3DMaterials, {file, std::to_string(ids.size())});
         for (int32_t id : ids) materials->Delete(id);
         material = 0;
       }
@@ -732,7 +760,7 @@ void ModelGetPosition(modelHandle& model, double& x, double& y, double& z) {
 
 void ModelRotate(modelHandle& model, float, float, float z) {
   if (TModel* m = modelOf(model, "ModelRotate"))
-    m->rotation = static_cast<int32_t>(static_cast<uint32_t>(m->rotation) + static_cast<uint32_t>(roundHalfEven(z)));
+    m->rotation = static_cast<int32_t>(static_cast<uint32_t>(m->rotation) + static_cast<uint32_t>(MathRoundWithin(z, 0)));
 }
 
 void ModelScale(modelHandle& model, float factor) {
@@ -869,7 +897,7 @@ void ModelAssetsRelease() {
 
 void ModelAssetsRecompile() {
   if (!GraphicsDisplayMakeCurrent(1)) {
-    LogError("ModelAssetsRecompile - Could not make display current.");
+    logMsg(modelMsg::RecompileCurrent);
     return;
   }
   if (ModelTextureManagerGet()) ModelTextureManagerGet()->AssetsRecompile();
