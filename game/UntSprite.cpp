@@ -5,6 +5,7 @@
 
 #include "fwkDataFile.h"
 #include "fwkLog.h"
+#include "fwkMath.h"
 #include "fwkState.h"
 #include "fwkUtilities.h"
 
@@ -29,8 +30,6 @@ const char* const kFrameFailed = "TSpriteFrame.Load - Could not load frame: ";
 const char* const kIndexRefused = " - Index out of range: ";
 
 std::unique_ptr<TWorldRandom> randomSource;
-
-int32_t roundEven(double value) { return static_cast<int32_t>(std::nearbyint(value)); }
 
 bool validDirection(int32_t direction) { return direction >= 1 && direction <= spriteDirectionCount; }
 size_t slotOf(int32_t direction) { return static_cast<size_t>(direction - 1); }
@@ -175,8 +174,8 @@ bool TSpriteFrame::Load(int32_t x, int32_t y, bool anchorShift, float scale) {
     LogError(kFrameFailed + imageFile_);
     return false;
   }
-  width_ = roundEven(ModelGetSizeWidth(model_));
-  height_ = roundEven(ModelGetSizeHeight(model_));
+  width_ = MathRound(ModelGetSizeWidth(model_));
+  height_ = MathRound(ModelGetSizeHeight(model_));
   if (anchorShift) ModelShift(model_, static_cast<float>(-anchor_.x), static_cast<float>(-anchor_.y), 0);
   ModelOrigVertexStore(model_);
   ModelScale(model_, scale);
@@ -328,7 +327,7 @@ spriteXY TSpriteAnimation::StepBetween(int32_t k) const {
   if (!before || !after) return {};
   double dx = (before->Next().x - before->Anchor().x) - (after->Prev().x - after->Anchor().x);
   double dy = (before->Next().y - before->Anchor().y) - (after->Prev().y - after->Anchor().y);
-  return {roundEven(scale_ * dx), roundEven(scale_ * dy)};
+  return {MathRound(scale_ * dx), MathRound(scale_ * dy)};
 }
 
 bool TSpriteAnimation::Advance(int32_t owner, const spriteMover& mover) {
@@ -889,20 +888,20 @@ void TSpriteBody::DrawEyes(float x, float y, float z, float eyesX, float eyesY, 
 bool TSpriteBody::HitTest(int32_t px, int32_t py) const {
   const TSpriteFrame* frame = CurrentFrame();
   if (!frame) return false;
-  int32_t left = x_ - roundEven(frame->Anchor().x * scale_);
-  int32_t right = left + roundEven(frame->Width() * scale_);
-  int32_t top = y_ - roundEven(frame->Anchor().y * scale_);
-  int32_t bottom = top + roundEven(frame->Height() * scale_);
+  int32_t left = x_ - MathRound(frame->Anchor().x * scale_);
+  int32_t right = left + MathRound(frame->Width() * scale_);
+  int32_t top = y_ - MathRound(frame->Anchor().y * scale_);
+  int32_t bottom = top + MathRound(frame->Height() * scale_);
   int32_t bodyHead = frame->PointFind("HEAD");
   TSpriteAnimation* headAnimation = HeadAnimation();
   const TSpriteFrame* head = headAnimation ? headAnimation->CurrentFrame() : nullptr;
   int32_t headPoint = head ? head->PointFind("HEAD") : -1;
   if (bodyHead >= 0 && headPoint >= 0) {
     spriteXY H = frame->PointGet(bodyHead), h = head->PointGet(headPoint);
-    int32_t headLeft = roundEven((H.x - h.x) * scale_ + left);
-    int32_t headTop = roundEven((H.y - h.y) * scale_ + top);
-    int32_t headRight = headLeft + roundEven(head->Width() * scale_);
-    int32_t headBottom = headTop + roundEven(head->Height() * scale_);
+    int32_t headLeft = MathRound((H.x - h.x) * scale_ + left);
+    int32_t headTop = MathRound((H.y - h.y) * scale_ + top);
+    int32_t headRight = headLeft + MathRound(head->Width() * scale_);
+    int32_t headBottom = headTop + MathRound(head->Height() * scale_);
     left = std::min(left, headLeft);
     top = std::min(top, headTop);
     right = std::max(right, headRight);
