@@ -9,7 +9,7 @@
 #include "UntGameMusic.h"
 #include "UntGameRoutines.h"
 #include "UntGameStates.h"
-#include "UntMain.h"
+#include "UntRender.h"
 #include "fwkAudio.h"
 #include "fwkFont.h"
 #include "fwkIni.h"

@@ -10,7 +10,7 @@
 #include "UntGameLayers.h"
 #include "UntGameMusic.h"
 #include "UntGameStates.h"
-#include "UntMain.h"
+#include "UntRender.h"
 #include "fwkGraphics.h"
 #include "fwkIni.h"
 #include "fwkInput.h"
