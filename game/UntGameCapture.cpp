@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "UntGame.h"
+#include "UntGameServices.h"
 #include "UntGameStates.h"
 #include "fwkDataFile.h"
 #include "fwkGraphics.h"

@@ -1,6 +1,6 @@
 #include "UntGameInput.h"
 
-#include "UntGame.h"
+#include "UntGameServices.h"
 #include "UntGameCapture.h"
 #include "UntGameStates.h"
 #include "fwkGraphics.h"

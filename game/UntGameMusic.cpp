@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "UntGame.h"
+#include "UntGameServices.h"
 #include "fwkAudio.h"
 #include "fwkFont.h"
 #include "fwkGraphics.h"

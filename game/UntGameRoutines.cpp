@@ -3,7 +3,7 @@
 #include "UntAction.h"
 #include "UntDressing.h"
 #include "UntBFS.h"
-#include "UntGame.h"
+#include "UntGameServices.h"
 #include "UntGameBubbles.h"
 #include "UntGameCapture.h"
 #include "UntGameFog.h"

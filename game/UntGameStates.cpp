@@ -3,7 +3,7 @@
 #include <array>
 
 #include "UntAction.h"
-#include "UntGame.h"
+#include "UntGameServices.h"
 #include "UntGameCapture.h"
 #include "UntGameInput.h"
 #include "UntGameMusic.h"
