@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "UntGameServices.h"
-#include "UntGameStates.h"
 #include "fwkDataFile.h"
 #include "fwkGraphics.h"
 #include "fwkLog.h"
@@ -12,6 +11,8 @@
 #include "platform.h"
 
 namespace {
+
+captureRenderFunc stateRenderer = nullptr;
 
 struct BackgroundFrames {
   modelHandle model = 0;
@@ -42,9 +43,11 @@ int32_t appScreenShotSave(scriptID, threadID) {
 
 }  // namespace
 
+void CaptureRendererSet(captureRenderFunc render) { stateRenderer = render; }
+
 void ScreenCapture(imageData*& image, int32_t state) {
   ImageFree(image);
-  GameRenderState(false, state);
+  if (stateRenderer) stateRenderer(false, state);
   GraphicsFinish();
   graphicsRect viewport{};
   GraphicsViewportGet(viewport);

@@ -37,6 +37,30 @@ enum class gameSetting {
 // The three unlock lists.
 enum class gameList { Achievements, Collectibles, SpecialFeatures, Count };
 
+// The nineteen application states of the game; UntGameStates gives them
+// their procedures and pages.
+enum appState : int32_t {
+  stateCredits = 1,
+  stateError = 2,
+  stateGame = 3,
+  stateLoading = 4,
+  stateJournal = 5,
+  stateJournalHints = 6,
+  stateJournalInvestigations = 7,
+  stateJournalOptions = 8,
+  stateJournalSpecial = 9,
+  stateJournalSuspects = 10,
+  stateMainInitial = 11,
+  stateMainMenu = 12,
+  stateMainOptions = 13,
+  stateMainSpecial = 14,
+  statePaused = 15,
+  stateQuit = 16,
+  stateQuitConfirm = 17,
+  stateQuickLoad = 18,
+  stateJournalCollectibles = 19,
+};
+
 // The display of the game (-1 before GameInitDisplay succeeded); the shell
 // sets it when it opens and closes the display.
 displayId GamePrimaryDisplay();

@@ -317,6 +317,8 @@ void pageProcessOf() {
 
 void GameStatesRegister() {
   StateSetChangeHandler(MusicStateChange);
+  CaptureRendererSet(GameRenderState);
+  GameInputTargetsSet(GameRoomScript, [] { return GameStatePage(statePaused); });
   StateSetEnter(stateCredits, pageEnterOf<stateCredits>);
   StateSetUpdate(stateCredits, pageProcessOf<stateCredits>);
   StateSetUpdate(stateError, [] {});
