@@ -6,6 +6,8 @@
 #include "UntGameCapture.h"
 #include "UntGameFog.h"
 #include "UntGameLayers.h"
+#include "UntGameAchievements.h"
+#include "UntGameConfig.h"
 #include "UntGameMusic.h"
 #include "UntGameRoutines.h"
 #include "UntGameStates.h"

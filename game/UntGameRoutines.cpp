@@ -8,6 +8,8 @@
 #include "UntGameCapture.h"
 #include "UntGameFog.h"
 #include "UntGameLayers.h"
+#include "UntGameAchievements.h"
+#include "UntGameConfig.h"
 #include "UntGameMusic.h"
 #include "UntGameStates.h"
 #include "UntRender.h"
@@ -184,6 +186,8 @@ void GameRoutinesRegister() {
   for (const Entry& entry : entries) ScriptAppRoutineRegister(entry.name, entry.routine);
   GameCaptureRoutinesRegister();
   GameMusicRoutinesRegister();
+  GameAchievementsRoutinesRegister();
+  GameConfigRoutinesRegister();
   ActionRoutinesRegister(GameRoomScript);
   BubbleRoutinesRegister();
   FogRoutinesRegister();

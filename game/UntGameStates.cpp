@@ -6,6 +6,8 @@
 #include "UntGameServices.h"
 #include "UntGameCapture.h"
 #include "UntGameInput.h"
+#include "UntGameAchievements.h"
+#include "UntGameConfig.h"
 #include "UntGameMusic.h"
 #include "fwkAudio.h"
 #include "fwkGraphics.h"
