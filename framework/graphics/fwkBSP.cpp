@@ -13,7 +13,8 @@
 #include "fwkImageFormat.h"
 #include "fwkLog.h"
 #include "fwkMath.h"
-#include "fwkModel.h"
+#include "fwkModelMaterial.h"
+#include "fwkModelTexture.h"
 #include "fwkUtilities.h"
 #include "platform.h"
 
