@@ -1,5 +1,5 @@
-// UntGame: the game shell, the plain routines the launcher calls around its
-// frame loop, and the settings document "settings.dat".
+// UntGame: the game shell: the plain routines the launcher calls around its
+// frame loop.
 //
 // GameInitDisplay opens the settings and the one rendering display
 // ("Primary") in the first mode found of: the settings' mode, the desktop's,
