@@ -56,12 +56,6 @@ double MathArcTan2(double y, double x) {
   return std::atan2(y, x);
 }
 
-int32_t MathSaturate(int64_t value) {
-  if (value < INT32_MIN) return INT32_MIN;
-  if (value > INT32_MAX) return INT32_MAX;
-  return static_cast<int32_t>(value);
-}
-
 int32_t MathRound(double value) { return MathSaturate(roundClamped(value)); }
 
 int32_t MathRoundWithin(double value, int32_t outside) {
