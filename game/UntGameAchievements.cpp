@@ -60,22 +60,21 @@ bool listed(gameList list, const std::string& name) {
 
 // --- routines ------------------------------------------------------------------
 
-std::string argString(scriptID s, threadID t, int32_t n) { return ScriptParameterGetString(s, t, n); }
-
 int32_t appAchievementUnlock(scriptID s, threadID t) {
-  AchievementUnlock(argString(s, t, 1), argString(s, t, 2), argString(s, t, 3));
+  AchievementUnlock(ScriptParameterGetString(s, t, 1), ScriptParameterGetString(s, t, 2),
+                    ScriptParameterGetString(s, t, 3));
   return 1;
 }
 
 template <gameList List>
 int32_t appLocked(scriptID s, threadID t) {
-  ScriptParameterSetBoolean(s, t, 2, !listed(List, argString(s, t, 1)));
+  ScriptParameterSetBoolean(s, t, 2, !listed(List, ScriptParameterGetString(s, t, 1)));
   return 1;
 }
 
 template <gameList List>
 int32_t appUnlock(scriptID s, threadID t) {
-  std::string name = argString(s, t, 1);
+  std::string name = ScriptParameterGetString(s, t, 1);
   if (!listed(List, name)) GameListAdd(List, name);
   return 1;
 }

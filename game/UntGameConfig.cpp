@@ -17,10 +17,6 @@ modelHandle conceptArt = 0;
 
 // --- routines ------------------------------------------------------------------
 
-std::string argString(scriptID s, threadID t, int32_t n) { return ScriptParameterGetString(s, t, n); }
-int32_t argInt(scriptID s, threadID t, int32_t n) { return ScriptParameterGetInteger(s, t, n); }
-bool argBool(scriptID s, threadID t, int32_t n) { return ScriptParameterGetBoolean(s, t, n); }
-
 template <gameSetting Setting>
 int32_t appSettingGetInt(scriptID s, threadID t) {
   ScriptParameterSetInteger(s, t, 1, GameSettingGet(Setting));
@@ -28,7 +24,7 @@ int32_t appSettingGetInt(scriptID s, threadID t) {
 }
 template <gameSetting Setting>
 int32_t appSettingSetInt(scriptID s, threadID t) {
-  GameSettingSet(Setting, argInt(s, t, 1));
+  GameSettingSet(Setting, ScriptParameterGetInteger(s, t, 1));
   return 1;
 }
 template <gameSetting Setting>
@@ -38,38 +34,38 @@ int32_t appSettingGetBool(scriptID s, threadID t) {
 }
 template <gameSetting Setting>
 int32_t appSettingSetBool(scriptID s, threadID t) {
-  GameSettingSet(Setting, argBool(s, t, 1) ? 1 : 0);
+  GameSettingSet(Setting, ScriptParameterGetBoolean(s, t, 1) ? 1 : 0);
   return 1;
 }
 
 int32_t appConfigConfiguredSet(scriptID s, threadID t) {
-  GameSettingSet(gameSetting::Configured, argBool(s, t, 1) ? 1 : 0);
+  GameSettingSet(gameSetting::Configured, ScriptParameterGetBoolean(s, t, 1) ? 1 : 0);
   GameSettingsSave();
   IniSettingsSave();
   return 1;
 }
 
 int32_t appConfigAudioPlay(scriptID s, threadID t) {
-  int32_t which = argInt(s, t, 1);
+  int32_t which = ScriptParameterGetInteger(s, t, 1);
   if (which != 1 && which != 2) return 1;
   soundId& sound = testSounds[which - 1];
   // A test sound counts as closed at 0 or below (closing sets -1).
-  if (sound <= 0) sound = AudioOpen(argString(s, t, 2), which == 1 ? 2 : 1, true, 0);
+  if (sound <= 0) sound = AudioOpen(ScriptParameterGetString(s, t, 2), which == 1 ? 2 : 1, true, 0);
   AudioPlay(sound);
   return 1;
 }
 
 int32_t appConfigAudioStop(scriptID s, threadID t) {
-  int32_t which = argInt(s, t, 1);
+  int32_t which = ScriptParameterGetInteger(s, t, 1);
   if (which == 1 || which == 2) AudioStop(testSounds[which - 1]);
   return 1;
 }
 
 int32_t appConceptArtSet(scriptID s, threadID t) {
   ModelDelete(conceptArt);
-  conceptArt = ModelOpen(GamePrimaryDisplay(), argString(s, t, 1));
+  conceptArt = ModelOpen(GamePrimaryDisplay(), ScriptParameterGetString(s, t, 1));
   if (conceptArt) {
-    int32_t height = argInt(s, t, 2);
+    int32_t height = ScriptParameterGetInteger(s, t, 2);
     int32_t x = (1280 - static_cast<int32_t>(std::nearbyint(ModelGetSizeWidth(conceptArt)))) / 2;
     int32_t y = (height - static_cast<int32_t>(std::nearbyint(ModelGetSizeHeight(conceptArt)))) / 2;
     ModelTranslate(conceptArt, static_cast<float>(x), static_cast<float>(y), 0);

@@ -42,15 +42,12 @@ void fadeOut(musicData& track, int32_t now, int32_t fade) {
 
 // --- routines ------------------------------------------------------------------
 
-std::string argString(scriptID s, threadID t, int32_t n) { return ScriptParameterGetString(s, t, n); }
-int32_t argInt(scriptID s, threadID t, int32_t n) { return ScriptParameterGetInteger(s, t, n); }
-
 int32_t appMusicPlay(scriptID s, threadID t) {
-  MusicPlay(argString(s, t, 1), argInt(s, t, 2));
+  MusicPlay(ScriptParameterGetString(s, t, 1), ScriptParameterGetInteger(s, t, 2));
   return 1;
 }
 int32_t appMusicStop(scriptID s, threadID t) {
-  MusicStop(argInt(s, t, 1));
+  MusicStop(ScriptParameterGetInteger(s, t, 1));
   return 1;
 }
 
