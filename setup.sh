@@ -6,7 +6,9 @@
 # tests/fixtures/images are listed in its make-fixtures.sh.
 # assimp-testmodels and openarena-081-maps give the model and level tests
 # real files; unzip opens the level archive and jpegtran makes a baseline
-# copy of a progressive sample texture.)
+# copy of a progressive sample texture; openbox is the window manager of the
+# desktop end-to-end test, and strace counts what a minimised game sends its
+# X server.)
 set -euo pipefail
 
 packages=(
@@ -14,7 +16,7 @@ packages=(
   libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
   libopenal-dev libopenal1 libvorbis-dev libvorbisfile3 libogg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils gdb imagemagick valgrind
+  xvfb xauth xdotool x11-utils openbox strace gdb imagemagick valgrind
   clang libclang-rt-14-dev
   libfreetype-dev fonts-dejavu-core
   libjpeg62-turbo-dev libgif7 liblua5.4-dev

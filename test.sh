@@ -17,4 +17,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # parallel its worker threads only add contention, and the leak checker's
 # stop-the-world at exit is safer without threads that are still ending.
 export LP_NUM_THREADS=0
-ctest --test-dir build/test -j "$(nproc)" --output-on-failure
+status=0
+ctest --test-dir build/test -j "$(nproc)" --output-on-failure || status=$?
+# One picture of every screenshot the end-to-end scenarios kept.
+bash tests/e2e/contactSheet.bash build/test/artefacts || true
+exit "$status"

@@ -221,6 +221,16 @@ void ActionSoundsPump() {
   for (sfxData& row : ended) soundRowFinish(row);
 }
 
+void ActionSoundsDropThread(scriptID script, threadID thread) {
+  std::vector<sfxData> cut;
+  auto split = std::stable_partition(sounds.begin(), sounds.end(), [&](const sfxData& row) {
+    return row.ref.script != script || row.ref.thread != thread || AudioGetRatingValue(row.sound) == kRatingLoop;
+  });
+  cut.assign(split, sounds.end());
+  sounds.erase(split, sounds.end());
+  for (sfxData& row : cut) AudioClose(row.sound);
+}
+
 void ActionSoundsClear() {
   for (sfxData& row : sounds) AudioClose(row.sound);
   sounds.clear();

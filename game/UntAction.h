@@ -76,6 +76,9 @@ int32_t ActionsNextId();
 soundId SoundPlayNoWait(const std::string& file, scriptID script, threadID thread);
 // Completes and closes every listed sound that has stopped.
 void ActionSoundsPump();
+// Closes and removes the sounds of (script, thread) that do not loop,
+// completing nothing (a skipped cut-scene cuts them off).
+void ActionSoundsDropThread(scriptID script, threadID thread);
 // Closes every listed sound, completing nothing (a room load).
 void ActionSoundsClear();
 int32_t ActionSoundsCount();

@@ -1,17 +1,22 @@
 // The game shell. See UntGame.h.
 #include "UntGame.h"
 
-#include "UntDressing.h"
 #include "UntGameBubbles.h"
 #include "UntGameCapture.h"
+#include "UntGameCutscene.h"
+#include "UntGameDialog.h"
+#include "UntGameAgents.h"
 #include "UntGameFog.h"
 #include "UntGameLayers.h"
 #include "UntGameAchievements.h"
 #include "UntGameConfig.h"
+#include "UntGameRoom.h"
 #include "UntGameMusic.h"
 #include "UntGameRoutines.h"
+#include "UntGameSaves.h"
 #include "UntGameStates.h"
 #include "UntRender.h"
+#include "UntSprite.h"
 #include "fwkAudio.h"
 #include "fwkFont.h"
 #include "fwkIni.h"
@@ -54,11 +59,22 @@ bool platformDesktopMode(int32_t monitor, displayMode& mode) {
 // start, page script ids).
 void gameListsReset() {
   GameStatesUnloadAll();
+  RoomLayersFree();
+  WorldLayersReset();
+  RoomPathPumpSet(MainFormProcessMessages);
+  AgentsClear();
+  RoomCostumeFlagSet(true);
+  DialogOptionsClear();
+  DialogVOTrackerSet(std::make_unique<TDialogVOTracker>());
+  CutsceneEnd();
+  CutsceneReset();
   MusicClear();
   AchievementsFree();
   BackgroundFramesFree();
   ConceptArtFree();
   ScriptRandomize();
+  // A run on fixed-step time replays the same way: the world's chances too.
+  if (PlatformFixedTime()) WorldRandomSeed(1);
 }
 
 // GameInit step 2: the texture manager's largest texel side.
@@ -77,18 +93,19 @@ void interfaceFontOpen() {
   WorldDisplaySet(GamePrimaryDisplay());
   WorldInterfaceFontSet(shell.interfaceFont);
   WorldSpeechSpeedSourceSet([] { return GameSettingGet(gameSetting::SpeechBubbleSpeed); });
+  WorldShowBubblesSourceSet([] { return GameSettingGet(gameSetting::ShowSpeechBubbles) != 0; });
 }
 
-// GameInit step 9: the save list is built here.
-void saveListBuild() {}
+// GameInit step 9: the save list, with the thumbnails of the save files.
+void saveListBuild() { FileBuildSaveList(); }
 
 // GameCleanup steps 2 to 4: game state, grid search, battle board, save
 // thumbnails, page scripts, path tree, achievement popup, voice-over tracker.
 void gameObjectsFree() {
+  FileGameStateClear();
+  FileSaveImagesRelease();
   GameStatesUnloadAll();
-  BubbleTypesClear();
-  FogOfWarClear();
-  DressingFree();
+  DialogVOTrackerSet(nullptr);
   ConfigTestSoundsClose();
   MusicClear();
   AchievementsFree();

@@ -150,6 +150,17 @@ void CaptureResize(imageData*& image, int32_t width, int32_t height) {
   ImageFree(resized);
 }
 
+void CaptureThumbnail(imageData*& image, int32_t width, int32_t height) {
+  ScreenCapture(image, stateGame);
+  if (!image || image->width < 1 || image->height < 1 || width < 1 || height < 1) return;
+  const double sx = double(image->width) / width, sy = double(image->height) / height;
+  if (sy >= sx) CaptureResize(image, width, roundHalfEven(image->height / sx));
+  else CaptureResize(image, roundHalfEven(image->width / sy), height);
+  CaptureCropCentre(image, width, height);
+  CaptureFlipRows(image);
+  CaptureSwapRedBlue(image);
+}
+
 std::string ScreenshotFolder() {
   std::string product = UtilVersionInfoGet("ProductName");
   std::string pictures = UtilPicturesFolder();
@@ -219,6 +230,17 @@ void BackgroundFramesRender() {
 void BackgroundFramesFree() {
   ModelDelete(frames.model);
   frames = BackgroundFrames{};
+}
+
+modelHandle CapturePictureModel(imageData*& image, const std::string& name) {
+  if (!image) return 0;
+  CaptureFlipRows(image);
+  CaptureSwapRedBlue(image);
+  displayId display = GamePrimaryDisplay();
+  CaptureCropCentre(image, GraphicsDisplayGetWidth(display), GraphicsDisplayGetHeight(display));
+  image->name = name;
+  image->sourceBits = 24;
+  return ModelNewFromImage(display, image, backgroundFramesRebuild, true);
 }
 
 void GameCaptureRoutinesRegister() {

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "fwkImage.h"
+#include "fwkModel.h"
 
 // The renderer of the states (present, state; 0 the current one), which the
 // states register at start-up: the capture sits below them. Until then a
@@ -31,6 +32,11 @@ void CaptureCrop(imageData*& image, int32_t left, int32_t right, int32_t top, in
 void CaptureCropCentre(imageData*& image, int32_t width, int32_t height);
 // Box-filtered resample; alpha becomes 0.
 void CaptureResize(imageData*& image, int32_t width, int32_t height);
+// The game state drawn and captured, box-resized to cover the size, the
+// excess cut half from each side (the odd pixel from the right and the
+// bottom), then in the image convention: a save game's thumbnail. An empty
+// image when nothing could be read.
+void CaptureThumbnail(imageData*& image, int32_t width, int32_t height);
 // The folder screenshots go to ("" when none can be made), and the save.
 std::string ScreenshotFolder();
 void ScreenshotSave();
@@ -42,6 +48,11 @@ void BackgroundFramesRender();
 void BackgroundFramesFree();
 // The dark blue-grey of a pixel of the background frames.
 uint32_t BackgroundFramesTint(uint32_t pixel);
+
+// The full-size picture of a capture: turned upright, red and blue swapped,
+// cut to the game display's size about its centre, named and made a model
+// (0 for no image); a change of context rebuilds its texture black.
+modelHandle CapturePictureModel(imageData*& image, const std::string& name);
 
 // Registers "AppScreenShot" and "AppScreenShotSave".
 void GameCaptureRoutinesRegister();

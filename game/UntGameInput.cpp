@@ -2,6 +2,8 @@
 
 #include "UntGameServices.h"
 #include "UntGameCapture.h"
+#include "UntGameCutscene.h"
+#include "UntGameSaves.h"
 #include "fwkGraphics.h"
 #include "fwkInput.h"
 #include "fwkState.h"
@@ -153,9 +155,11 @@ void GameInputKeys(scriptID target) {
           ScriptEventSendAsIs(target, 2, "ENTER");
         }
       } else if (name == "ESCAPE") {
-        // In the game, Escape opens the journal (there are no cut-scenes to
-        // skip in this build).
+        // In the game, Escape asks for the running cut-scene to be skipped
+        // (the game's next pass runs the skip first) and otherwise opens
+        // the journal.
         if (state != stateGame) ScriptEventSendAsIs(target, 2, "ESCAPE");
+        else if (CutsceneActive()) CutsceneRequestSkip();
         else StateChange(stateJournal);
       }
       continue;
@@ -184,6 +188,7 @@ void GameInput(scriptID target) {
   inputMenuActionIds ids = InputMenuActionIds();
   int32_t pause = actionOf("Pause");
   int32_t screenshot = actionOf("Screenshot");
+  int32_t quickLoad = actionOf("Quick Load");
   int32_t state = StateGetCurrent();
   unhandledReleases([&](int32_t action) {
     if (action == ids.selectItem) {
@@ -193,9 +198,11 @@ void GameInput(scriptID target) {
     } else if (action == pause) {
       if (state == statePaused) ScriptEventSend(pausePage(), 4, "PAUSE");
       else if (state == stateGame) ScriptEventSend(roomScript(), 4, "PAUSE");
+    } else if (action == quickLoad) {
+      const saveData* autosave = SaveListGet(0);
+      if (autosave && !autosave->fileName.empty() && state != statePaused) StateChange(stateQuickLoad);
     } else if (action == screenshot) {
       ScreenshotSave();
     }
-    // "Quick Load" needs an autosave, and save games are not in this build.
   });
 }

@@ -1,6 +1,7 @@
 #include "UntGameLayers.h"
 
 #include <array>
+#include <memory>
 
 namespace {
 
@@ -8,7 +9,11 @@ struct worldLayers {
   int32_t display = 1;
   int32_t interfaceFont = 0;
   worldSettingReader speechSpeed = nullptr;
+  worldFlagReader showBubbles = nullptr;
   int32_t zoomPercent = 100;
+  matData depthMap, lightMap, depthLayersMap;
+  std::unique_ptr<TPathData> pathData = std::make_unique<TPathData>();
+  roomScaleLines scaleLines;
 };
 
 worldLayers world;
@@ -22,12 +27,40 @@ int32_t WorldInterfaceFont() { return world.interfaceFont; }
 void WorldSpeechSpeedSourceSet(worldSettingReader reader) { world.speechSpeed = reader; }
 int32_t WorldSpeechSpeed() { return world.speechSpeed ? world.speechSpeed() : 100; }
 
+void WorldShowBubblesSourceSet(worldFlagReader reader) { world.showBubbles = reader; }
+bool WorldShowBubbles() { return world.showBubbles ? world.showBubbles() : true; }
+
 int32_t RoomZoomPercent() { return world.zoomPercent; }
 void RoomZoomPercentSet(int32_t percent) {
   if (percent > 0) world.zoomPercent = percent;
 }
 
-void WorldLayersReset() { world.zoomPercent = 100; }
+matData& RoomDepthMap() { return world.depthMap; }
+matData& RoomLightMap() { return world.lightMap; }
+matData& RoomDepthLayersMap() { return world.depthLayersMap; }
+TPathData& RoomPathData() { return *world.pathData; }
+
+bool RoomMapColorAt(const matData& map, int32_t x, int32_t y, uint32_t& color) {
+  if (x < 0 || y < 0 || x >= map.width || y >= map.height ||
+      map.pixels.size() != static_cast<size_t>(map.width) * static_cast<size_t>(map.height))
+    return false;
+  const uint8_t entry = map.pixels[static_cast<size_t>(y) * static_cast<size_t>(map.width) + static_cast<size_t>(x)];
+  if (entry >= map.entries.size()) return false;
+  color = map.entries[entry].color;
+  return true;
+}
+
+const roomScaleLines& RoomScaleLines() { return world.scaleLines; }
+void RoomScaleLinesSet(const roomScaleLines& lines) { world.scaleLines = lines; }
+
+void WorldLayersReset() {
+  world.zoomPercent = 100;
+  world.scaleLines = roomScaleLines{};
+  MatDataClear(world.depthMap);
+  MatDataClear(world.lightMap);
+  MatDataClear(world.depthLayersMap);
+  world.pathData = std::make_unique<TPathData>();
+}
 
 modelHandle MatModelBuild(const matData& map, const std::string& name) {
   if (map.width <= 0 || map.height <= 0 ||
@@ -62,3 +95,26 @@ modelHandle MatModelBuild(const matData& map, const std::string& name) {
   ModelBuffersRebuild(model);
   return model;
 }
+
+namespace {
+
+struct roomGlobals {
+  scriptID script = 0;
+  std::string pending;
+  matData soundMap;
+  modelHandle depthMesh = 0;
+  bool costume = true;
+};
+
+roomGlobals room;
+
+}  // namespace
+
+scriptID RoomScript() { return room.script; }
+void RoomScriptSet(scriptID script) { room.script = script; }
+const std::string& RoomPending() { return room.pending; }
+void RoomPendingSet(const std::string& name) { room.pending = name; }
+matData& RoomSoundMap() { return room.soundMap; }
+modelHandle& RoomDepthMesh() { return room.depthMesh; }
+bool RoomCostumeFlag() { return room.costume; }
+void RoomCostumeFlagSet(bool on) { room.costume = on; }

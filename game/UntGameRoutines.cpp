@@ -2,15 +2,21 @@
 
 #include "UntAction.h"
 #include "UntDressing.h"
+#include "UntGameAgentRoutines.h"
+#include "UntGameWalk.h"
 #include "UntBFS.h"
 #include "UntGameServices.h"
 #include "UntGameBubbles.h"
 #include "UntGameCapture.h"
+#include "UntGameCutscene.h"
+#include "UntGameDialog.h"
 #include "UntGameFog.h"
 #include "UntGameLayers.h"
 #include "UntGameAchievements.h"
 #include "UntGameConfig.h"
+#include "UntGameRoom.h"
 #include "UntGameMusic.h"
+#include "UntGameSaves.h"
 #include "UntGameStates.h"
 #include "UntRender.h"
 #include "fwkGraphics.h"
@@ -72,7 +78,7 @@ int32_t appGetTime(scriptID s, threadID t) {
   return 1;
 }
 
-int32_t appInitGameState(scriptID, threadID) { return GameStateInit() ? 1 : 0; }
+int32_t appInitGameState(scriptID, threadID) { return FileGameStateInit() ? 1 : 0; }
 
 int32_t appDebugSettingInteger(scriptID s, threadID t) {
   std::string key = ScriptParameterGetString(s, t, 1);
@@ -123,29 +129,20 @@ int32_t appNewGame(scriptID, threadID) {
   return 1;
 }
 
-}  // namespace
-
-bool GameStateInit() {
-  // The game state of this build: the variables and clock of state 3, the
-  // music, the background frames, the bubble types, the fog layers, the
-  // battle board and the room's globals.
-  StateVariablesClear(stateGame);
-  StateSetTime(stateGame, 0);
-  MusicClear();
-  BackgroundFramesFree();
-  BubbleTypesClear();
-  FogOfWarClear();
-  DressingFree();
-  WorldLayersReset();
-  scriptID start = ScriptLoad("Bin\\gameStart.vmc");
-  if (!start) {
-    LogError("FileGameStateInit - Unable to load game start script.");
-    StateChange(stateError);
-    return false;
-  }
-  ScriptUnload(start);
-  return true;
+// What a game-state reset and a save need of the shell.
+void saveHooksInstall() {
+  saveGameHooks hooks;
+  hooks.thumbnail = CaptureThumbnail;
+  hooks.shellClear = [] {
+    MusicClear();
+    BackgroundFramesFree();
+  };
+  hooks.backgroundFramesFree = BackgroundFramesFree;
+  hooks.cutsceneRunning = CutsceneActive;
+  SaveGameHooksSet(hooks);
 }
+
+}  // namespace
 
 void GameRoutinesRegister() {
   struct Entry {
@@ -184,12 +181,19 @@ void GameRoutinesRegister() {
       {"AppStateGetTimeMilli", appStateGetTimeMilli},
   };
   for (const Entry& entry : entries) ScriptAppRoutineRegister(entry.name, entry.routine);
+  saveHooksInstall();
+  SaveRoutinesRegister();
   GameCaptureRoutinesRegister();
   GameMusicRoutinesRegister();
   GameAchievementsRoutinesRegister();
   GameConfigRoutinesRegister();
   ActionRoutinesRegister(GameRoomScript);
   BubbleRoutinesRegister();
+  DialogRoutinesRegister();
+  CutsceneRoutinesRegister();
+  AgentRoutinesRegister(GameRoomScript);
+  WalkRoutinesRegister();
+  RoomRoutinesRegister();
   FogRoutinesRegister();
   BFSRoutinesRegister();
   DressingRoutinesRegister(GameRoomScript);

@@ -8,7 +8,6 @@
 // results into the positions after them, and returns 1 so the thread goes on.
 #pragma once
 
+// Also installs the shell's hooks of the save games (the thumbnail, the
+// shell's part of a game-state reset).
 void GameRoutinesRegister();
-// Frees the game state and runs "Bin\gameStart.vmc"; false (and state 2) when
-// that script cannot be loaded.
-bool GameStateInit();

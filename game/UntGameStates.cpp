@@ -4,17 +4,25 @@
 
 #include "UntAction.h"
 #include "UntGameServices.h"
+#include "UntGameAgents.h"
 #include "UntGameCapture.h"
+#include "UntGameCutscene.h"
+#include "UntGameDialog.h"
 #include "UntGameInput.h"
 #include "UntGameAchievements.h"
 #include "UntGameConfig.h"
+#include "UntGameLayers.h"
 #include "UntGameMusic.h"
+#include "UntGameSaves.h"
+#include "UntRender.h"
+#include "UntGameRoom.h"
 #include "fwkAudio.h"
 #include "fwkGraphics.h"
 #include "fwkInput.h"
 #include "fwkLog.h"
 #include "fwkModel.h"
 #include "fwkState.h"
+#include "platform.h"
 
 namespace {
 
@@ -110,7 +118,6 @@ struct StatesData {
   std::array<scriptID, pageCount> pages{};
   int32_t beforePause = 0;
   int32_t beforeQuit = 0;
-  scriptID room = 0;
 };
 
 StatesData states;
@@ -172,7 +179,7 @@ void renderPages(bool present, std::initializer_list<int32_t> pages) {
 
 void renderGameScene() {
   BackgroundFramesRender();
-  ScriptRender(states.room);
+  ScriptRender(GameRoomScript());
 }
 
 void renderPaused(bool present) {
@@ -221,6 +228,7 @@ void pageEnter(int32_t state, int32_t previous) {
     menuControlsReset();
     if ((state == stateMainMenu || state == stateMainSpecial) && previous == stateCredits) MusicClear();
   }
+  if (state == stateJournalOptions) SaveFirstDisplayedSet(0);
   ScriptEventSend(pageScript(p.own), 1, "AppScriptEnter");
   if (state == stateMainMenu || state == stateMainOptions || state == stateMainSpecial)
     ScriptEventSend(pageScript(p.under), 1, "AppScriptEnter");
@@ -246,15 +254,27 @@ void pageProcess(int32_t state) {
 
 void gameEnter(int32_t) {
   menuControlsReset();
-  ScriptEventSend(states.room, 1, "AppScriptEnter");
+  AgentsStepTimeReset();
+  ScriptEventSend(GameRoomScript(), 1, "AppScriptEnter");
 }
 
+// The in-game pass: a room asked for in the last pass is loaded before any
+// agent moves; the room script runs after the agents and sounds have moved
+// on, and its input and picture come last.
 void gameProcess() {
-  audioStep();
+  if (CutsceneSkipRequested()) CutsceneSkip();
+  RoomPendingLoad();
+  AgentsUpdateAll();
+  AgentsUpdateOrder();
+  DialogVOTrackerUpdate();
+  MusicResume();
+  AudioUpdate();
   soundWaitsRelease();
-  ScriptUpdate(states.room);
-  ScriptEventSend(states.room, 3, "AppScriptProcess");
-  GameInput(states.room);
+  MusicUpdate();
+  scriptID room = GameRoomScript();
+  ScriptUpdate(room);
+  ScriptEventSend(room, 3, "AppScriptProcess");
+  GameInput(GameRoomScript());
   GameRenderState(true, stateGame);
 }
 
@@ -262,11 +282,15 @@ void loadingProcess() {
   for (int32_t p : {pageBackground, pageMainMenu, pageInitial, pageMainOptions, pageMainSpecial}) pageUnload(p);
   ConfigTestSoundsClose();
   pageUnload(pageCredits);
+  CutsceneReset();
   std::string room = StateVariableGetString(stateGame, "Script Room File");
-  // Rooms are not part of this build: a game cannot start, which is the
-  // failure of a room that cannot be loaded.
-  LogError("AppStateLoadingProcess - Unable to load room \"" + room + "\".");
-  StateChange(stateError);
+  // The name may come from a saved game: only a room of "Bin\Rooms" is taken.
+  if (!RoomNameIsBare(room)) {
+    LogError("AppStateLoadingProcess - Refused room \"" + room + "\": not a bare room name.");
+    StateChange(stateError);
+    return;
+  }
+  if (RoomLoad(room)) StateChange(stateGame);
 }
 
 void pausedEnter(int32_t previous) {
@@ -300,9 +324,31 @@ void quitConfirmProcess() {
   audioStep();
 }
 
+// The autosave is loaded when there is one; a refused or failed load goes
+// back to the main menu, but a failed reset has already asked for state 2,
+// which no later request may hide.
 void quickLoadProcess() {
-  // Save games are not part of this build, so there is never an autosave.
-  StateChange(stateMainMenu);
+  const saveData* autosave = SaveListGet(0);
+  saveLoadResult result = saveLoadResult::Refused;
+  if (autosave && !autosave->fileName.empty()) result = FileLoadGame(autosave->fileName);
+  if (result == saveLoadResult::Loaded) StateChange(stateLoading);
+  else if (result != saveLoadResult::Fatal) StateChange(stateMainMenu);
+}
+
+// What a cut-scene skip needs of the shell: the game's scene captured, its
+// upright picture, the skip frame, the music and audio, the message pump.
+void cutsceneHooksInstall() {
+  cutsceneHooks hooks;
+  hooks.capture = [](imageData*& image) { ScreenCapture(image, stateGame); };
+  hooks.picture = [](imageData*& image) { return CapturePictureModel(image, "cutsceneSkipFrames"); };
+  hooks.render = [](modelHandle& picture, scriptID page) { AppRenderCutsceneSkip(picture, page); };
+  hooks.audio = audioStep;
+  hooks.pump = [] {
+    MainFormProcessMessages();
+    return !RenderLauncherCloseRequested() && PlatformTerminationSignal() == 0;
+  };
+  hooks.ticks = PlatformTickCount;
+  CutsceneHooksSet(hooks);
 }
 
 template <int32_t State>
@@ -360,6 +406,7 @@ void GameStatesRegister() {
   StateSetUpdate(stateQuitConfirm, quitConfirmProcess);
   StateSetUpdate(stateQuickLoad, quickLoadProcess);
   StateSetSaveName(stateGame, "Game");
+  cutsceneHooksInstall();
 }
 
 void GameRenderState(bool present, int32_t state) {
@@ -396,10 +443,15 @@ void AppRenderCutsceneSkip(modelHandle& picture, scriptID skipPage) {
     int32_t width = GraphicsDisplayGetWidth(display), height = GraphicsDisplayGetHeight(display);
     graphicsRect saved{};
     GraphicsViewportGet(saved);
+    const matrix4x4 projection = GraphicsMatrixTop(1), modelview = GraphicsMatrixTop(0);
     GraphicsViewportSet(0, 0, width, height);
     GraphicsSet2D(width, height);
     ModelRender(picture);
     GraphicsViewportSetRect(saved);
+    GraphicsMatrixModeSet(1);
+    GraphicsMatrixLoad(projection);
+    GraphicsMatrixModeSet(0);
+    GraphicsMatrixLoad(modelview);
   }
   ScriptRender(skipPage);
   frameEnd(true);
@@ -415,9 +467,10 @@ scriptID GameStatePage(int32_t state) {
   return p ? pageScript(p->own) : 0;
 }
 
-scriptID GameRoomScript() { return states.room; }
-void GameRoomScriptSet(scriptID script) { states.room = script; }
+scriptID GameRoomScript() { return RoomScript() > 0 ? RoomScript() : 0; }
 
 void GameStatesUnloadAll() {
   for (int32_t p = 0; p < pageCount; ++p) pageUnload(p);
+  CutsceneSkipPageUnload();
+  RoomUnload();
 }

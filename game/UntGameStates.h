@@ -9,6 +9,13 @@
 // draws the state. The pause and the quit confirmation remember the state
 // beneath them and draw it under their own page.
 //
+// The in-game state runs the room script (UntGameRoom): the loading state
+// loads the room that "Script Room File" names (a bare name only, since it
+// may come from a saved game) and enters the game; each in-game pass loads a
+// pending room first, then moves the agents, the sounds and the music on,
+// updates the room script and sends it "AppScriptProcess", routes the input
+// and draws.
+//
 // Renderers draw a state's page scripts bottom to top between the display's
 // frame begin and end; with present false the frame is neither finished nor
 // shown, so captures read what was drawn.
@@ -31,8 +38,8 @@ int32_t GameStateBeforePause();
 int32_t GameStateBeforeQuit();
 // The page script of a state's own page (0 when not loaded).
 scriptID GameStatePage(int32_t state);
-// The script that receives the game's keys and clicks in the game state.
+// The room script (0 when none): it receives the game's keys and clicks in
+// the game state, event 10 of walks and event 6 of the agents.
 scriptID GameRoomScript();
-void GameRoomScriptSet(scriptID script);
 // Unloads every page (the shell's cleanup).
 void GameStatesUnloadAll();

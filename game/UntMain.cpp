@@ -23,7 +23,10 @@
 #include "fwkState.h"
 #include "fwkUtilities.h"
 #include "platform.h"
+#include "platformInput.h"
 #include "platformVideo.h"
+
+const char* const MainIconFile = "Bin\\Common\\Images\\Pallwick.ico";
 
 namespace {
 
@@ -33,6 +36,8 @@ constexpr int launcherWidth = 360;
 constexpr int launcherHeight = 405;
 constexpr uint32_t startDelayMs = 1000;
 constexpr uint32_t keepAwakeMs = 10000;
+// The longest rest of a minimised pass.
+constexpr uint32_t minimisedWaitMs = 50;
 
 struct Launcher {
   std::string title = programTitle;  // the application's title
@@ -55,6 +60,8 @@ struct Launcher {
   bool appWasMinimized = false;
   int eventHandler = 0;
   bool terminationLogged = false;
+  std::vector<PlatformIconImage> icon;
+  bool probed = false;  // the display module's probe has had its moment
 };
 
 Launcher launcher;
@@ -87,6 +94,9 @@ void modulesInit() {
   ModelInit();
   FontInit();
   GraphicsSetDimensionsHandler(MainDisplayGetDimensions);
+  // The display module's probe loads the OpenGL driver, the longest step of
+  // the start; it runs while the launcher waits for its timer.
+  GraphicsProbeDefer();
   GraphicsInit();
   ScriptInit();
 }
@@ -307,6 +317,8 @@ void mainGameStart() {
   launcher.running = true;
   keyboardHookInstall();
   MainFormProcessMessages();
+  // The game's pointer starts where the system pointer is.
+  if (!RenderDisplays().empty()) PlatformInputPointerReport(RenderDisplays().front().form);
   launcher.done = false;
   MainMouseConstrain(true);
   // 7. The frame loop.
@@ -321,7 +333,15 @@ void mainGameStart() {
   closeLauncher();
 }
 
+void iconLoad() {
+  imageData* list = nullptr;
+  ImageOpen(MainIconFile, list);
+  launcher.icon = MainIconImages(list);
+  ImageFree(list);
+}
+
 void launcherRun() {
+  iconLoad();
   int width = 0, height = 0;
   std::vector<uint32_t> picture = MainLauncherPicture(width, height);
   launcher.window = PlatformWindowCreate(launcher.title, PlatformWindowCentred, PlatformWindowCentred, width,
@@ -332,6 +352,7 @@ void launcherRun() {
     return;
   }
   PlatformWindowSetPicture(launcher.window, picture, width, height);
+  if (!launcher.icon.empty()) PlatformWindowSetIcon(launcher.window, launcher.icon);
   PlatformWindowSetDraggable(launcher.window, true);
   PlatformWindowShow(launcher.window);
   // The application's run loop until the launcher closes; the one-shot start
@@ -342,6 +363,12 @@ void launcherRun() {
     if (launcher.timerArmed && PlatformTickCount() - launcher.timerStart >= startDelayMs) {
       launcher.timerArmed = false;
       mainGameStart();
+      continue;
+    }
+    // The first wait of the timer: the display module's start-up probe.
+    if (launcher.timerArmed && !launcher.probed) {
+      launcher.probed = true;
+      GraphicsProbe();
       continue;
     }
     PlatformSleep(10);
@@ -381,23 +408,36 @@ std::vector<uint32_t> MainLauncherPicture(int& width, int& height) {
   // moon, a few stars, two hill lines and a lit window.
   const uint32_t skyTop = 0xff0b1030, skyLow = 0xffd98a3a, hillFar = 0xff2a2340, hillNear = 0xff120e1c;
   const double moonX = 250, moonY = 95, moonR = 34;
+  // What depends on the column or the row alone is worked out once: the
+  // two hill lines per column, the sky per row.
+  std::vector<double> farLine(static_cast<size_t>(width)), nearLine(static_cast<size_t>(width));
+  for (int x = 0; x < width; ++x) {
+    farLine[static_cast<size_t>(x)] = 265 + 22 * std::sin(x * 0.021) + 9 * std::sin(x * 0.063 + 1.3);
+    nearLine[static_cast<size_t>(x)] = 315 + 30 * std::sin(x * 0.015 + 2.0) + 6 * std::sin(x * 0.09);
+  }
+  // The moon and its glow lie within this distance (squared, with room to
+  // spare); the exact test is made on the distance itself.
+  const double glowReach = (moonR + 14) * (moonR + 14) * 1.001;
   for (int y = 0; y < height; ++y) {
+    double t = static_cast<double>(y) / 260.0;
+    const uint32_t sky = mix(skyTop, skyLow, t * t);
     for (int x = 0; x < width; ++x) {
-      double t = static_cast<double>(y) / 260.0;
-      uint32_t c = mix(skyTop, skyLow, t * t);
+      uint32_t c = sky;
       uint32_t hash = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u;
       hash ^= hash >> 13;
       hash *= 0x5bd1e995u;
       hash ^= hash >> 15;
       if (y < 200 && (hash & 0x3ff) == 7) c = mix(c, 0xffffffff, 0.8);
       double dx = x - moonX, dy = y - moonY;
-      double d = std::sqrt(dx * dx + dy * dy);
-      if (d < moonR) c = mix(0xfff4ecd0, 0xffd8cfb0, d / moonR);
-      else if (d < moonR + 14) c = mix(c, 0xfff4ecd0, 0.25 * (1 - (d - moonR) / 14));
-      double far = 265 + 22 * std::sin(x * 0.021) + 9 * std::sin(x * 0.063 + 1.3);
-      double near = 315 + 30 * std::sin(x * 0.015 + 2.0) + 6 * std::sin(x * 0.09);
-      if (y > far) c = mix(hillFar, skyLow, 0.15 * std::exp(-(y - far) / 12));
+      if (dx * dx + dy * dy < glowReach) {
+        double d = std::sqrt(dx * dx + dy * dy);
+        if (d < moonR) c = mix(0xfff4ecd0, 0xffd8cfb0, d / moonR);
+        else if (d < moonR + 14) c = mix(c, 0xfff4ecd0, 0.25 * (1 - (d - moonR) / 14));
+      }
+      double far = farLine[static_cast<size_t>(x)];
+      double near = nearLine[static_cast<size_t>(x)];
       if (y > near) c = hillNear;
+      else if (y > far) c = mix(hillFar, skyLow, 0.15 * std::exp(-(y - far) / 12));
       // A cottage on the near hill with one warm window.
       if (x >= 88 && x < 128 && y >= 292 && y < 330) c = 0xff0a0812;
       if (y >= 272 && y < 292 && std::abs(x - 108) <= (y - 272) + 2) c = 0xff0a0812;
@@ -406,6 +446,21 @@ std::vector<uint32_t> MainLauncherPicture(int& width, int& height) {
     }
   }
   return pixels;
+}
+
+std::vector<PlatformIconImage> MainIconImages(const imageData* list) {
+  std::vector<PlatformIconImage> images;
+  for (const imageData* r = list; r; r = r->next) {
+    if (!r->loaded || r->error || r->width <= 0 || r->height <= 0) continue;
+    if (r->pixels.size() != static_cast<size_t>(r->width) * static_cast<size_t>(r->height)) continue;
+    PlatformIconImage image;
+    image.width = r->width;
+    image.height = r->height;
+    image.pixels.reserve(r->pixels.size());
+    for (uint32_t p : r->pixels) image.pixels.push_back((p >> 24) == 0 ? 0u : p);
+    images.push_back(std::move(image));
+  }
+  return images;
 }
 
 // --- the display list -------------------------------------------------------------------
@@ -496,6 +551,8 @@ bool MainLoopPass() {
   bool done = false;
   if (PlatformAppMinimized()) {
     MainAppPause();
+    // Nothing to draw: rest until the window system has news.
+    PlatformEventsWait(minimisedWaitMs);
   } else {
     if (PlatformAppActive()) {
       MainAppResume();
@@ -522,6 +579,8 @@ void MainEventsAttach() {
   hooks.askToClose = MainAppAskToClose;
   hooks.mouseConstrain = [] { MainMouseConstrain(true); };
   hooks.processMessages = callProcessMessages;
+  hooks.icon = []() -> const std::vector<PlatformIconImage>& { return launcher.icon; };
+  hooks.closeRequested = MainCloseRequested;
   RenderLauncherHooksSet(hooks);
 }
 

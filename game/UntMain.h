@@ -7,7 +7,10 @@
 // opens a context), and finalise in reverse order when the program ends.
 //
 // The launcher is a small borderless picture window (the picture is drawn by
-// the program). On its first activation a one-second one-shot start is armed;
+// the program). On its first activation a one-second one-shot start is armed,
+// and the display module's start-up probe, which loads the OpenGL driver (the
+// longest step of the start), runs in the first moment of that wait instead
+// of at the module's start (it reads and logs nothing anyone sees before);
 // MainGameStart then checks the OpenGL libraries and acceleration, lets the
 // game shell open its display, waits until every render window has been
 // activated, initialises the game and runs the frame loop:
@@ -29,6 +32,17 @@
 // unloaded, audio closed), with exit status 0; before the loop the start is
 // abandoned the same way.
 //
+// While the application is minimised nothing is drawn: the pass pauses and
+// then rests until the window system has news (at most a short while, so a
+// termination signal is still seen soon), so a restore runs the next frame
+// at once and a minimised game costs next to nothing.
+//
+// The game's pointer starts where the system pointer is: once the first
+// state is entered the platform reports the pointer against the first
+// render window (and it does so itself whenever the pointer enters a
+// window). The launcher and the render windows carry the game's icon, read
+// from the content's icon file.
+//
 // A message box that cannot be shown takes the answer that lets the player go
 // on (run anyway; OK) and writes its text and that answer to the log and to
 // standard error.
@@ -45,6 +59,7 @@
 #include <vector>
 
 #include "UntRender.h"
+#include "platformVideo.h"
 
 // Runs the program; the process exit code.
 int MainRun();
@@ -93,3 +108,13 @@ int32_t MainPausedState();
 
 // The launcher picture: 360 x 405 pixels, 0xAARRGGBB, top row first.
 std::vector<uint32_t> MainLauncherPicture(int& width, int& height);
+
+// The game's icon file in the content, read with the image reader (every
+// entry, one size each).
+extern const char* const MainIconFile;
+// The window icon of the records of an icon file: every record read
+// without error, in file order, with the alpha the reader gives (0 where
+// the icon's mask makes a pixel transparent); transparent pixels become
+// transparent black.
+struct imageData;
+std::vector<PlatformIconImage> MainIconImages(const imageData* list);

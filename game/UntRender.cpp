@@ -180,6 +180,8 @@ void RenderFormGetClientSize(int form, int& width, int& height) {
 
 void RenderLauncherHooksSet(const renderLauncherHooks& hooks) { launcher = hooks; }
 
+bool RenderLauncherCloseRequested() { return launcher.closeRequested && launcher.closeRequested(); }
+
 const std::vector<renderDisplay>& RenderDisplays() { return displays; }
 
 void RenderDisplaysClear() { displays.clear(); }
@@ -214,6 +216,10 @@ int32_t MainThreadDisplayAdd(int32_t monitor, const std::string& name, bool crea
     return -1;
   }
   displays.push_back({-1, form});
+  if (launcher.icon) {
+    const std::vector<PlatformIconImage>& icon = launcher.icon();
+    if (!icon.empty()) PlatformWindowSetIcon(form, icon);
+  }
   RenderFormShow(form);
   RenderFormSetMonitor(form, monitor);
   if (GraphicsFullscreenGet()) RenderFormSetFullscreen(form);

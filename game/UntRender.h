@@ -15,9 +15,9 @@
 // The display list keeps the launcher's names (Main...), since the display
 // module and the shell call them as the launcher's routines. It sits below
 // both: the launcher registers what the list needs of it (the forms'
-// caption, hiding the launcher, a quit request, the mouse clip after a
-// full-screen switch and the message pump) when it attaches its event
-// listener, so nothing here calls up into the launcher.
+// caption and icon, hiding the launcher, a quit request and whether one was
+// made, the mouse clip after a full-screen switch and the message pump) when
+// it attaches its event listener, so nothing here calls up into the launcher.
 #pragma once
 
 #include <cstdint>
@@ -64,15 +64,21 @@ void RenderFormGetClientSize(int form, int& width, int& height);
 // --- the display list ---------------------------------------------------------------
 
 // What the display list asks of the launcher; an empty function does nothing
-// (an empty caption names the forms "").
+// (an empty caption names the forms "", an empty icon leaves the window
+// system's own).
 struct renderLauncherHooks {
   std::function<std::string()> caption;
+  // The game's window icon, set on every form as it is made.
+  std::function<const std::vector<PlatformIconImage>&()> icon;
   std::function<void()> hide;
   std::function<void()> askToClose;
   std::function<void()> mouseConstrain;
   std::function<void()> processMessages;
+  std::function<bool()> closeRequested;
 };
 void RenderLauncherHooksSet(const renderLauncherHooks& hooks);
+// Whether the launcher has been asked to close; false without the hook.
+bool RenderLauncherCloseRequested();
 
 struct renderDisplay {
   int32_t id = -1;

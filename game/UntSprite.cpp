@@ -31,6 +31,10 @@ const char* const kIndexRefused = " - Index out of range: ";
 
 std::unique_ptr<TWorldRandom> randomSource;
 
+// Held within +-2^30, so that a huge scale or sheet value cannot overflow
+// the sums it goes into; NaN gives 0.
+int32_t roundEven(double value) { return MathRound(std::clamp(value, -1073741824.0, 1073741824.0)); }
+
 bool validDirection(int32_t direction) { return direction >= 1 && direction <= spriteDirectionCount; }
 size_t slotOf(int32_t direction) { return static_cast<size_t>(direction - 1); }
 
@@ -174,8 +178,8 @@ bool TSpriteFrame::Load(int32_t x, int32_t y, bool anchorShift, float scale) {
     LogError(kFrameFailed + imageFile_);
     return false;
   }
-  width_ = MathRound(ModelGetSizeWidth(model_));
-  height_ = MathRound(ModelGetSizeHeight(model_));
+  width_ = roundEven(ModelGetSizeWidth(model_));
+  height_ = roundEven(ModelGetSizeHeight(model_));
   if (anchorShift) ModelShift(model_, static_cast<float>(-anchor_.x), static_cast<float>(-anchor_.y), 0);
   ModelOrigVertexStore(model_);
   ModelScale(model_, scale);
@@ -327,7 +331,7 @@ spriteXY TSpriteAnimation::StepBetween(int32_t k) const {
   if (!before || !after) return {};
   double dx = (before->Next().x - before->Anchor().x) - (after->Prev().x - after->Anchor().x);
   double dy = (before->Next().y - before->Anchor().y) - (after->Prev().y - after->Anchor().y);
-  return {MathRound(scale_ * dx), MathRound(scale_ * dy)};
+  return {roundEven(scale_ * dx), roundEven(scale_ * dy)};
 }
 
 bool TSpriteAnimation::Advance(int32_t owner, const spriteMover& mover) {
@@ -888,20 +892,20 @@ void TSpriteBody::DrawEyes(float x, float y, float z, float eyesX, float eyesY, 
 bool TSpriteBody::HitTest(int32_t px, int32_t py) const {
   const TSpriteFrame* frame = CurrentFrame();
   if (!frame) return false;
-  int32_t left = x_ - MathRound(frame->Anchor().x * scale_);
-  int32_t right = left + MathRound(frame->Width() * scale_);
-  int32_t top = y_ - MathRound(frame->Anchor().y * scale_);
-  int32_t bottom = top + MathRound(frame->Height() * scale_);
+  int32_t left = x_ - roundEven(frame->Anchor().x * scale_);
+  int32_t right = left + roundEven(frame->Width() * scale_);
+  int32_t top = y_ - roundEven(frame->Anchor().y * scale_);
+  int32_t bottom = top + roundEven(frame->Height() * scale_);
   int32_t bodyHead = frame->PointFind("HEAD");
   TSpriteAnimation* headAnimation = HeadAnimation();
   const TSpriteFrame* head = headAnimation ? headAnimation->CurrentFrame() : nullptr;
   int32_t headPoint = head ? head->PointFind("HEAD") : -1;
   if (bodyHead >= 0 && headPoint >= 0) {
     spriteXY H = frame->PointGet(bodyHead), h = head->PointGet(headPoint);
-    int32_t headLeft = MathRound((H.x - h.x) * scale_ + left);
-    int32_t headTop = MathRound((H.y - h.y) * scale_ + top);
-    int32_t headRight = headLeft + MathRound(head->Width() * scale_);
-    int32_t headBottom = headTop + MathRound(head->Height() * scale_);
+    int32_t headLeft = roundEven((H.x - h.x) * scale_ + left);
+    int32_t headTop = roundEven((H.y - h.y) * scale_ + top);
+    int32_t headRight = headLeft + roundEven(head->Width() * scale_);
+    int32_t headBottom = headTop + roundEven(head->Height() * scale_);
     left = std::min(left, headLeft);
     top = std::min(top, headTop);
     right = std::max(right, headRight);

@@ -368,7 +368,40 @@ uint32_t PlatformRealTickCount() {
   return static_cast<uint32_t>(ms);
 }
 
-uint32_t PlatformTickCount() { return PlatformDriverGet().tickCount(); }
+namespace {
+
+struct fixedClock {
+  bool read = false;
+  uint32_t step = 0;  // 0: the system clock
+  uint32_t now = 0;
+};
+
+fixedClock& fixedTime() {
+  static fixedClock clock;
+  if (!clock.read) {
+    clock.read = true;
+    if (const char* text = std::getenv("PALLWICK_TIME_STEP")) {
+      char* end = nullptr;
+      const long step = std::strtol(text, &end, 10);
+      if (end != text && *end == '\0' && step >= 1 && step <= 1000) clock.step = static_cast<uint32_t>(step);
+    }
+  }
+  return clock;
+}
+
+}  // namespace
+
+bool PlatformFixedTime() { return fixedTime().step != 0; }
+
+void PlatformFixedTimeStep() {
+  fixedClock& clock = fixedTime();
+  clock.now += clock.step;
+}
+
+uint32_t PlatformTickCount() {
+  const fixedClock& clock = fixedTime();
+  return clock.step ? clock.now : PlatformDriverGet().tickCount();
+}
 
 void PlatformSleep(uint32_t ms) {
   timespec wait{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
@@ -377,6 +410,18 @@ void PlatformSleep(uint32_t ms) {
 }
 
 PlatformLocalTime PlatformLocalTimeNow() {
+  if (PlatformFixedTime()) {
+    const uint32_t ms = fixedTime().now;
+    PlatformLocalTime t;
+    t.year = 2026;
+    t.month = 1;
+    t.day = 1 + static_cast<int>(ms / 86400000u) % 28;
+    t.hour = (12 + static_cast<int>(ms / 3600000u)) % 24;
+    t.minute = static_cast<int>(ms / 60000u % 60u);
+    t.second = static_cast<int>(ms / 1000u % 60u);
+    t.millisecond = static_cast<int>(ms % 1000u);
+    return t;
+  }
   timespec now;
   ::clock_gettime(CLOCK_REALTIME, &now);
   tm local{};

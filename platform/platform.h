@@ -68,6 +68,14 @@ std::string PlatformRegistryValue(const std::string& root, const std::string& ke
 
 // Milliseconds from a monotonic clock, wrapping at 2^32.
 uint32_t PlatformTickCount();
+// Fixed-step time, for test runs that must replay the same way: with
+// PALLWICK_TIME_STEP=<ms> (1 to 1000) in the environment the tick count
+// starts at 0 and advances by that step at each pump of the window events
+// (once per pass of the frame loop), and the local time stands at
+// 2026-01-01 12:00:00 plus the ticks. Read once, at the first question.
+bool PlatformFixedTime();
+// Advances the fixed clock by one step (nothing without fixed time).
+void PlatformFixedTimeStep();
 void PlatformSleep(uint32_t ms);
 // The local date and time now, to the millisecond.
 struct PlatformLocalTime {

@@ -21,10 +21,12 @@ PlatformDriver realDriver() {
   d.fileWrite = PlatformRealFileWrite;
   d.windowScreenRect = PlatformRealWindowScreenRect;
   d.cursorSetInWindow = PlatformRealCursorSetInWindow;
+  d.cursorScreenPosition = PlatformRealCursorScreenPosition;
   d.joysticks = PlatformRealJoysticks;
   d.appMinimized = PlatformRealAppMinimized;
   d.appActive = PlatformRealAppActive;
   d.keepAwake = PlatformRealKeepAwake;
+  d.eventsWait = PlatformRealEventsWait;
   d.monitorCount = PlatformRealMonitorCount;
   d.monitorHasDevice = PlatformRealMonitorHasDevice;
   d.monitorMode = PlatformRealMonitorMode;
@@ -69,10 +71,12 @@ void PlatformDriverSet(const PlatformDriver& driver) {
   fill(d.fileWrite, real.fileWrite);
   fill(d.windowScreenRect, real.windowScreenRect);
   fill(d.cursorSetInWindow, real.cursorSetInWindow);
+  fill(d.cursorScreenPosition, real.cursorScreenPosition);
   fill(d.joysticks, real.joysticks);
   fill(d.appMinimized, real.appMinimized);
   fill(d.appActive, real.appActive);
   fill(d.keepAwake, real.keepAwake);
+  fill(d.eventsWait, real.eventsWait);
   fill(d.monitorCount, real.monitorCount);
   fill(d.monitorHasDevice, real.monitorHasDevice);
   fill(d.monitorMode, real.monitorMode);

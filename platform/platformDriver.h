@@ -55,12 +55,16 @@ struct PlatformDriver {
   std::function<bool(int window, PlatformRect& rect)> windowScreenRect;
   // Puts the cursor at a client point of the window.
   std::function<void(int window, int x, int y)> cursorSetInWindow;
+  // The cursor's position on the screen; false when it cannot be read.
+  std::function<bool(int& x, int& y)> cursorScreenPosition;
   // The joysticks that can be opened now, in the system's device order.
   std::function<std::vector<PlatformJoystickInfo>()> joysticks;
   // --- the application (platformVideo.h tells what each answers)
   std::function<bool()> appMinimized;
   std::function<bool()> appActive;
   std::function<void()> keepAwake;
+  // Waits for the next window-system event, at most the given ms.
+  std::function<void(uint32_t ms)> eventsWait;
   // --- monitors (platformVideo.h tells what each answers)
   std::function<int()> monitorCount;
   std::function<bool(int monitor)> monitorHasDevice;

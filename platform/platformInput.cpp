@@ -198,6 +198,14 @@ void onEvent(const SDL_Event& event, void*) {
   if (event.type == SDL_WINDOWEVENT) {
     if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && listen.callbacks.focusLost)
       listen.callbacks.focusLost();
+    if (event.window.event == SDL_WINDOWEVENT_ENTER)
+      PlatformInputPointerReport(static_cast<int>(event.window.windowID));
+    if (event.window.event == SDL_WINDOWEVENT_LEAVE && listen.callbacks.mouse) {
+      PlatformMouseMessage leave;
+      leave.kind = PlatformMouseKind::Leave;
+      leave.window = static_cast<int>(event.window.windowID);
+      listen.callbacks.mouse(leave);
+    }
     return;
   }
   PlatformMouseMessage message;
@@ -368,8 +376,33 @@ void PlatformCursorSetScreen(int x, int y) {
 
 bool PlatformCursorGetScreen(int& x, int& y) {
   x = y = 0;
+  return PlatformDriverGet().cursorScreenPosition(x, y);
+}
+
+bool PlatformRealCursorScreenPosition(int& x, int& y) {
+  x = y = 0;
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+  // Asks the X server, not SDL's record of the last motion.
   SDL_GetGlobalMouseState(&x, &y);
+  return true;
+}
+
+bool PlatformInputPointerReport(int window) {
+  int sx = 0, sy = 0;
+  PlatformRect rect;
+  if (!PlatformCursorGetScreen(sx, sy) || !PlatformInputWindowScreenRect(window, rect)) return false;
+  if (!listen.callbacks.mouse) return true;
+  PlatformMouseMessage message;
+  message.window = window;
+  int x = sx - rect.x, y = sy - rect.y;
+  if (x >= 0 && y >= 0 && x < rect.w && y < rect.h) {
+    message.kind = PlatformMouseKind::Move;
+    message.x = x;
+    message.y = y;
+  } else {
+    message.kind = PlatformMouseKind::Leave;
+  }
+  listen.callbacks.mouse(message);
   return true;
 }
 

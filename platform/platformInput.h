@@ -9,6 +9,9 @@
 //   - SDL key events become PlatformKeyNotice, but only while the keyboard
 //     hook is installed (the gate is PlatformKeyboardHookInstall/Remove);
 //   - losing the input focus is reported, so held inputs can be released;
+//   - the pointer entering a window is reported as a move to where the
+//     system pointer is (X sends no motion of its own when the pointer
+//     comes back where it left), and leaving it as a Leave message;
 //   - window client sizes, screen positions and cursor warps go through SDL;
 //   - joysticks are listed once through SDL's joystick API.
 //
@@ -96,7 +99,9 @@ enum PlatformVirtualKey : int32_t {
 // The scan code the desktop system gives the right Shift key.
 constexpr int32_t PlatformScanRightShift = 0x36;
 
-enum class PlatformMouseKind : uint8_t { Move, ButtonDown, ButtonUp, Wheel, HorizontalWheel };
+// Leave: the system pointer left the window's client area (the position
+// fields are unused).
+enum class PlatformMouseKind : uint8_t { Move, ButtonDown, ButtonUp, Wheel, HorizontalWheel, Leave };
 
 enum PlatformMouseButton : uint8_t {
   PlatformMouseLeft = 1,
@@ -153,10 +158,17 @@ bool PlatformInputKeyFromEvent(const SDL_Event& event, PlatformKeyNotice& notice
 // false (and zeros) for an unknown window.
 bool PlatformInputWindowClientSize(int window, int& width, int& height);
 bool PlatformInputWindowScreenRect(int window, PlatformRect& rect);
+// Tells the mouse callback where the system pointer is against the window:
+// a move to its client position when it is inside the client area, a Leave
+// message when it is not. The program calls it when its window first
+// appears to the player; the listener itself calls it whenever the pointer
+// enters a window. False when the pointer's position cannot be read.
+bool PlatformInputPointerReport(int window);
 // Puts the cursor at a client point of the window, or at a screen point.
 void PlatformCursorSetInWindow(int window, int x, int y);
 void PlatformCursorSetScreen(int x, int y);
-// The cursor's screen position; false when it cannot be read.
+// The cursor's screen position; false when it cannot be read. Through the
+// platform driver.
 bool PlatformCursorGetScreen(int& x, int& y);
 // True when the X server maps the left button to the right one.
 bool PlatformMouseButtonsSwapped();

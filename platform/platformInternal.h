@@ -10,6 +10,12 @@
 #include "platformInput.h"
 #include "platformVideo.h"
 
+struct SDL_Window;
+
+// Sets the _NET_WM_ICON property of an X window to the values given
+// (PlatformIconProperty); false when the window is no X window.
+bool PlatformX11SetIcon(SDL_Window* window, const std::vector<uint32_t>& values);
+
 const std::vector<std::string>& PlatformRealParams();
 int PlatformRealTerminationSignal();
 std::string PlatformRealExePath();
@@ -27,6 +33,8 @@ std::vector<PlatformJoystickInfo> PlatformRealJoysticks();
 bool PlatformRealAppMinimized();
 bool PlatformRealAppActive();
 void PlatformRealKeepAwake();
+void PlatformRealEventsWait(uint32_t ms);
+bool PlatformRealCursorScreenPosition(int& x, int& y);
 int PlatformRealMonitorCount();
 bool PlatformRealMonitorHasDevice(int monitor);
 bool PlatformRealMonitorMode(int monitor, int modeNumber, PlatformVideoMode& mode);

@@ -2,6 +2,8 @@
 // SDL2. See platformVideo.h for what each piece stands in for.
 #include "platformVideo.h"
 
+#include "platform.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +26,7 @@ struct WindowRecord {
   SDL_Window* window = nullptr;
   bool openGL = false;
   bool application = false;  // the hidden application window
+  bool visible = false;      // shown by the program (iconified or not)
   std::vector<uint32_t> picture;
   int pictureWidth = 0, pictureHeight = 0;
 };
@@ -259,6 +262,7 @@ int PlatformWindowCreate(const std::string& title, int x, int y, int width, int 
   WindowRecord r;
   r.window = w;
   r.openGL = openGL;
+  r.visible = (flags & PlatformWindowHidden) == 0;
   video.windows[id] = r;
   return id;
 }
@@ -292,6 +296,7 @@ void PlatformWindowSetTitle(int window, const std::string& title) {
 void PlatformWindowShow(int window) {
   SDL_Window* w = sdlWindow(window);
   if (!w) return;
+  if (WindowRecord* r = findWindow(window)) r->visible = true;
   SDL_ShowWindow(w);
   SDL_RaiseWindow(w);
   // Without a window manager nobody else hands out the focus.
@@ -300,7 +305,10 @@ void PlatformWindowShow(int window) {
 }
 
 void PlatformWindowHide(int window) {
-  if (SDL_Window* w = sdlWindow(window)) SDL_HideWindow(w);
+  WindowRecord* r = findWindow(window);
+  if (!r) return;
+  r->visible = false;
+  SDL_HideWindow(r->window);
 }
 
 bool PlatformWindowShown(int window) {
@@ -377,27 +385,63 @@ void PlatformWindowSetDraggable(int window, bool on) {
   if (SDL_Window* w = sdlWindow(window)) SDL_SetWindowHitTest(w, on ? dragAnywhere : nullptr, nullptr);
 }
 
+std::vector<uint32_t> PlatformIconProperty(const std::vector<PlatformIconImage>& images) {
+  std::vector<uint32_t> values;
+  for (const PlatformIconImage& image : images) {
+    if (image.width <= 0 || image.height <= 0) continue;
+    if (image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height)) continue;
+    values.push_back(static_cast<uint32_t>(image.width));
+    values.push_back(static_cast<uint32_t>(image.height));
+    values.insert(values.end(), image.pixels.begin(), image.pixels.end());
+  }
+  return values;
+}
+
+bool PlatformWindowSetIcon(int window, const std::vector<PlatformIconImage>& images) {
+  SDL_Window* w = sdlWindow(window);
+  if (!w) return false;
+  std::vector<uint32_t> values = PlatformIconProperty(images);
+  if (values.empty()) return false;
+  if (PlatformX11SetIcon(w, values)) return true;
+  const PlatformIconImage* largest = nullptr;
+  for (const PlatformIconImage& image : images)
+    if (image.width > 0 && image.height > 0 &&
+        image.pixels.size() == static_cast<size_t>(image.width) * static_cast<size_t>(image.height) &&
+        (!largest || image.width * image.height > largest->width * largest->height))
+      largest = &image;
+  if (!largest) return false;
+  std::vector<uint32_t> pixels = largest->pixels;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), largest->width, largest->height, 32,
+                                                            largest->width * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!surface) return false;
+  SDL_SetWindowIcon(w, surface);
+  SDL_FreeSurface(surface);
+  return true;
+}
+
 void PlatformAppMinimize() {
   for (auto& [id, r] : video.windows)
-    if (SDL_GetWindowFlags(r.window) & SDL_WINDOW_SHOWN) SDL_MinimizeWindow(r.window);
+    if (r.visible && !(SDL_GetWindowFlags(r.window) & SDL_WINDOW_MINIMIZED)) SDL_MinimizeWindow(r.window);
 }
 
 void PlatformAppRestore() {
   for (auto& [id, r] : video.windows)
-    if (SDL_GetWindowFlags(r.window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(r.window);
+    if (r.visible && (SDL_GetWindowFlags(r.window) & SDL_WINDOW_MINIMIZED)) SDL_RestoreWindow(r.window);
 }
 
 bool PlatformAppMinimized() { return PlatformDriverGet().appMinimized(); }
 
+// An iconified window is unmapped on X, so SDL reports it hidden as well as
+// minimised: the program's own record of what it shows decides which windows
+// count, the minimised flag whether each is iconic.
 bool PlatformRealAppMinimized() {
-  bool anyShown = false;
+  bool anyVisible = false;
   for (auto& [id, r] : video.windows) {
-    uint32_t f = SDL_GetWindowFlags(r.window);
-    if (!(f & SDL_WINDOW_SHOWN)) continue;
-    anyShown = true;
-    if (!(f & SDL_WINDOW_MINIMIZED)) return false;
+    if (!r.visible) continue;
+    anyVisible = true;
+    if (!(SDL_GetWindowFlags(r.window) & SDL_WINDOW_MINIMIZED)) return false;
   }
-  return anyShown;
+  return anyVisible;
 }
 
 bool PlatformAppActive() { return PlatformDriverGet().appActive(); }
@@ -669,6 +713,7 @@ int PlatformWindowEventHandlerAdd(PlatformWindowEventHandler handler, void* cont
 void PlatformWindowEventHandlerRemove(int id) { windowListeners.remove(id); }
 
 void PlatformEventsPump() {
+  PlatformFixedTimeStep();
   if (!video.active) return;
   SDL_Event event;
   while (SDL_PollEvent(&event)) dispatch(event);
@@ -679,6 +724,17 @@ void PlatformEventsPump() {
     changed.type = video.displayChangedType;
     dispatch(changed);
   }
+}
+
+void PlatformEventsWait(uint32_t ms) { PlatformDriverGet().eventsWait(ms); }
+
+void PlatformRealEventsWait(uint32_t ms) {
+  if (!video.active) {
+    PlatformSleep(ms);
+    return;
+  }
+  // SDL waits on the X connection itself; the event stays queued.
+  SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
 }
 
 void PlatformYield() { sched_yield(); }

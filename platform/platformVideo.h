@@ -114,10 +114,31 @@ bool PlatformWindowSetPicture(int window, const std::vector<uint32_t>& pixels, i
 // Lets the user move a borderless window by dragging anywhere inside it.
 void PlatformWindowSetDraggable(int window, bool on);
 
+// One picture of a window's icon: 0xAARRGGBB pixels with straight alpha
+// (0 transparent, 255 opaque), top row first.
+struct PlatformIconImage {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+};
+// Gives the window its icon in every size listed, for the taskbar and the
+// window switcher to choose from. On X the sizes go into the window's
+// _NET_WM_ICON property in the order given; elsewhere the largest is handed
+// to SDL. Images whose pixel count does not match their size are left out;
+// false when nothing could be set.
+bool PlatformWindowSetIcon(int window, const std::vector<PlatformIconImage>& images);
+// The _NET_WM_ICON property's values for the images: per image its width,
+// its height and its pixels, as one list of 32-bit cardinals.
+std::vector<uint32_t> PlatformIconProperty(const std::vector<PlatformIconImage>& images);
+
 // The application (every window of the program) minimised, restored, active.
+// A window counts as one the program shows from PlatformWindowShow (or its
+// creation without PlatformWindowHidden) until PlatformWindowHide: a window
+// the window manager iconified is still one of them, though X unmaps it.
 void PlatformAppMinimize();
 void PlatformAppRestore();
-// True when the program has a shown window and every shown window is minimised.
+// True when the program shows a window and every window it shows is
+// minimised; hidden windows (the launcher once the game runs, the hidden
+// application window) do not count.
 bool PlatformAppMinimized();
 // True when any window of the program has the input focus.
 bool PlatformAppActive();
@@ -216,5 +237,9 @@ bool PlatformChangeFolder(const std::string& folder);
 // Takes every pending SDL event and dispatches it; also reports monitor
 // changes (above).
 void PlatformEventsPump();
+// Waits until a window-system event is pending or at most ms milliseconds
+// have passed, without taking the event (the next pump does). The program
+// rests here while it has nothing to draw. Through the platform driver.
+void PlatformEventsWait(uint32_t ms);
 // Gives up the rest of the time slice.
 void PlatformYield();

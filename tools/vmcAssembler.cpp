@@ -9,7 +9,8 @@
 //     displayId 1                 header fields: displayId order anchorLeft
 //     order 2                       anchorRight anchorTop anchorBottom captureMouse
 //     left 100                    class fields by their layout names
-//     text "Hello"
+//     text "Hello"                strings: \\ \" \n \t \xHH are escapes, any
+//                                 other backslash is kept ("Bin\Images\a.tga")
 //     frames {                    a frame set: blend, memory, one line per frame
 //       blend 0
 //       frame "" "button.png" "glow.png"     first string is the mat file
@@ -34,12 +35,17 @@
 //     getprop LIST.itemText, $+0         #n (n itself), $n, $-n, $+n
 //     byte 2 255                  raw bytes, for damaged code
 //
+// Nothing is cut to fit: a text longer than its length field (255 bytes for
+// the file's short strings; code strings 65535, 255 before version 9) and an
+// object or routine past number 65535 stop the assembly at their line.
+//
 // Mnemonics and their operands are those of the opcode table
 // (fwkScriptCode.h): ret call not jmp jne je jge jl jg jle mov add sub and or
 // mul div mod push pop callapp callsys setprop getprop nop wait fork.
 #include "vmcAssembler.h"
 
 #include <cctype>
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -82,8 +88,20 @@ bool ParseNumber(const std::string& s, int64_t& value) {
   return true;
 }
 
-// Splits a line into tokens; commas separate like blanks.
+constexpr const char* kQuoteInside = "a quote inside a string is written as `\\\"`";
+
+bool HexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+// Splits a line into tokens; commas separate like blanks. Inside strings
+// \\ and \" stand for one backslash and a quote, \n, \t and \xHH for a new
+// line, a tab and the byte HH; every other backslash stays as it is, so that
+// content paths may be written with single backslashes.
 bool Tokenize(const std::string& line, std::vector<token>& tokens, std::string& error) {
+  auto separator = [&](size_t at) {
+    if (at >= line.size()) return true;
+    char c = line[at];
+    return std::isspace(static_cast<unsigned char>(c)) || c == ',' || c == ';' || c == '{' || c == '}';
+  };
   size_t i = 0;
   while (i < line.size()) {
     char c = line[i];
@@ -107,25 +125,35 @@ bool Tokenize(const std::string& line, std::vector<token>& tokens, std::string& 
           closed = true;
           break;
         }
-        if (d == '\\' && i < line.size()) {
-          char e = line[i++];
-          if (e == 'n') s += '\n';
-          else if (e == 't') s += '\t';
-          else if (e == 'x' && i + 1 < line.size() + 1) {
-            int64_t v;
-            if (i + 2 > line.size() || !ParseNumber("0x" + line.substr(i, 2), v)) {
-              error = "bad \\x escape";
-              return false;
-            }
-            s += static_cast<char>(v);
-            i += 2;
-          } else s += e;
-        } else {
+        if (d != '\\' || i >= line.size()) {
           s += d;
+          continue;
+        }
+        char e = line[i];
+        if (e == '\\' || e == '"') {
+          s += e;
+          ++i;
+        } else if (e == 'n') {
+          s += '\n';
+          ++i;
+        } else if (e == 't') {
+          s += '\t';
+          ++i;
+        } else if (e == 'x' && i + 2 < line.size() && HexDigit(line[i + 1]) && HexDigit(line[i + 2])) {
+          int64_t v = 0;
+          ParseNumber("0x" + line.substr(i + 1, 2), v);
+          s += static_cast<char>(v);
+          i += 3;
+        } else {
+          s += '\\';  // not an escape: the backslash itself
         }
       }
       if (!closed) {
         error = "unterminated string";
+        return false;
+      }
+      if (!separator(i)) {
+        error = kQuoteInside;
         return false;
       }
       tokens.push_back({token::text, s, 0});
@@ -135,6 +163,10 @@ bool Tokenize(const std::string& line, std::vector<token>& tokens, std::string& 
     while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])) && line[i] != ',' &&
            line[i] != ';' && line[i] != '"')
       ++i;
+    if (i < line.size() && line[i] == '"') {
+      error = kQuoteInside;
+      return false;
+    }
     token t;
     t.value = line.substr(start, i - start);
     if (ParseNumber(t.value, t.integer)) t.type = token::number;
@@ -143,20 +175,60 @@ bool Tokenize(const std::string& line, std::vector<token>& tokens, std::string& 
   return true;
 }
 
+// The longest text of a short string (object names, their texts and file
+// names, routine names): its length is one byte.
+constexpr size_t kShortStringLimit = 255;
+// Objects and routines are reached from code by 16-bit numbers.
+constexpr int64_t kLastReachable = 65535;
+
+std::string TooLong(const std::string& what, size_t size, size_t limit) {
+  return what + " is " + std::to_string(size) + " bytes long; it holds at most " + std::to_string(limit);
+}
+
+// The keywords that begin a part of the file outside an object.
+bool TopKeyword(const std::string& k) {
+  return k == "object" || k == "code" || k == "listener" || k == "listenerbyte" || k == "version" ||
+         k == "routine";
+}
+
+const char* const kHeaderFields[] = {"displayId", "order", "anchorLeft", "anchorRight",
+                                     "anchorTop", "anchorBottom", "captureMouse"};
+
 class assembler {
  public:
-  bool Run(const std::string& source, std::string& bytes, std::string& error) {
+  bool Run(const std::string& source, std::string& bytes, std::string& error, std::vector<vmcRoutineUse>* uses) {
+    uses_ = uses;
     std::istringstream in(source);
     std::string line;
     while (std::getline(in, line)) {
       ++lineNumber_;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
       std::vector<token> tokens;
       std::string why;
       if (!Tokenize(line, tokens, why)) return Fail(error, why);
       if (tokens.empty()) continue;
       if (!Line(tokens, why)) return Fail(error, why);
     }
-    if (object_ || !frameField_.empty()) return Fail(error, "missing \"end\" or \"}\"");
+    if (!frameField_.empty()) {
+      lineNumber_ = framesLine_;
+      return Fail(error, FramesOpen());
+    }
+    if (object_) {
+      lineNumber_ = objectLine_;
+      return Fail(error, "object " + object_->name + " has no end");
+    }
+    // Labels are checked here, each at the line that first uses it.
+    const std::string* missing = nullptr;
+    for (const auto& [label, at] : labelUses_)
+      if (!writer_.code.HasLabel(label) && (!missing || at < labelUses_[*missing])) missing = &label;
+    if (missing) {
+      lineNumber_ = labelUses_[*missing];
+      return Fail(error, "undefined label \"" + *missing + "\"");
+    }
+    if (!writer_.listenerLabel.empty() && !writer_.code.HasLabel(writer_.listenerLabel)) {
+      lineNumber_ = listenerLine_;
+      return Fail(error, "undefined listener label \"" + writer_.listenerLabel + "\"");
+    }
     std::string why;
     if (!writer_.Build(bytes, why)) {
       lineNumber_ = 0;
@@ -171,31 +243,38 @@ class assembler {
     return false;
   }
 
+  std::string FramesOpen() const {
+    return "frame set " + frameField_ + " of object " + object_->name + " has no }";
+  }
+
   bool Line(const std::vector<token>& t, std::string& why) {
     if (!frameField_.empty()) return FrameLine(t, why);
     if (object_) return ObjectLine(t, why);
     if (inCode_) return CodeLine(t, why);
     const std::string& k = t[0].value;
     if (k == "version") {
-      if (t.size() != 2 || t[1].type != token::number) return (why = "version needs a number", false);
+      if (t.size() != 2 || t[1].type != token::number) return (why = "version takes one number", false);
       writer_.version = static_cast<int32_t>(t[1].integer);
       writer_.code.VersionSet(writer_.version);
       return true;
     }
     if (k == "routine") {
-      if (t.size() != 2) return (why = "routine needs a name", false);
-      writer_.RoutineIndex(t[1].value);
-      return true;
+      if (t.size() != 2) return (why = "routine takes one name", false);
+      uint16_t index;
+      return RoutineName(t[1].value, index, why);
     }
     if (k == "object") {
-      if (t.size() != 3) return (why = "object needs a class and a name", false);
+      if (t.size() != 3) return (why = "object takes a class and a name", false);
       int32_t type = VmcClassType(t[1].value);
-      if (type < 0) return (why = "unknown class \"" + t[1].value + "\"", false);
+      if (type < 0) return (why = "unknown class \"" + t[1].value + "\"; the classes are " + ClassList(), false);
+      if (t[2].value.size() > kShortStringLimit)
+        return (why = TooLong("the object name", t[2].value.size(), kShortStringLimit), false);
       object_ = &writer_.Object(type, t[2].value);
+      objectLine_ = lineNumber_;
       return true;
     }
     if (k == "listener") {
-      if (t.size() != 2) return (why = "listener needs a label", false);
+      if (t.size() != 2) return (why = "listener takes one label", false);
       writer_.listenerPresent = true;
       int64_t address;
       if (t[1].value.size() > 1 && t[1].value[0] == '@' && ParseNumber(t[1].value.substr(1), address)) {
@@ -203,81 +282,166 @@ class assembler {
         writer_.listenerLabel.clear();
       } else {
         writer_.listenerLabel = t[1].value;
+        listenerLine_ = lineNumber_;
       }
       return true;
     }
     if (k == "listenerbyte") {
       if (t.size() != 2 || t[1].type != token::number || t[1].integer < 0 || t[1].integer > 255)
-        return (why = "listenerbyte needs a byte", false);
+        return (why = "listenerbyte takes one number from 0 to 255", false);
       writer_.listenerPresent = true;
       writer_.listenerByte = static_cast<uint8_t>(t[1].integer);
       return true;
     }
     if (k == "code") {
+      if (t.size() != 1) return (why = "code takes nothing after it", false);
       inCode_ = true;
       return true;
     }
-    why = "unexpected \"" + k + "\"";
+    why = "unexpected \"" + k + "\"; expected version, routine, object, listener, listenerbyte or code";
+    return false;
+  }
+
+  static std::string ClassList() {
+    std::string list;
+    for (const auto& l : VmcClassLayouts()) list += (list.empty() ? "" : ", ") + std::string(l.name);
+    return list;
+  }
+
+  // The fields of the object's class as a source names them.
+  std::string FieldList() const {
+    std::string list;
+    for (const char* h : kHeaderFields) list += (list.empty() ? "" : ", ") + std::string(h);
+    for (const vmcField& f : VmcClassLayouts()[object_->type].fields)
+      list += ", " + std::string(f.kind == vmcTriangles ? "triangle" : f.name);
+    return list;
+  }
+
+  const vmcField* Field(const std::string& name) const {
+    for (const vmcField& f : VmcClassLayouts()[object_->type].fields)
+      if (name == f.name || (f.kind == vmcTriangles && name == "triangle")) return &f;
+    return nullptr;
+  }
+
+  // A number field takes one number (or true / false); a byte field 0 to 255.
+  bool OneNumber(const std::vector<token>& t, bool byte, int64_t& v, std::string& why) {
+    const std::string& k = t[0].value;
+    const std::string expected = byte ? "field " + k + " takes one number from 0 to 255" : "field " + k + " takes one number";
+    if (t.size() != 2) return (why = expected, false);
+    if (t[1].type == token::number) v = t[1].integer;
+    else if (t[1].type == token::word && (t[1].value == "true" || t[1].value == "false")) v = t[1].value == "true";
+    else return (why = expected, false);
+    if (byte ? (v < 0 || v > 255) : v < INT32_MIN) return (why = expected, false);
+    return true;
+  }
+
+  bool ShortText(const std::string& what, const std::string& text, std::string& why) {
+    if (text.size() <= kShortStringLimit) return true;
+    why = TooLong(what, text.size(), kShortStringLimit);
     return false;
   }
 
   bool ObjectLine(const std::vector<token>& t, std::string& why) {
     const std::string& k = t[0].value;
-    if (k == "end") {
+    if (t[0].type == token::word && k == "end") {
+      if (t.size() != 1) return (why = "end takes nothing after it", false);
       object_ = nullptr;
       return true;
     }
-    if (k == "triangle") {
-      if (t.size() != 13) return (why = "a triangle has 12 numbers", false);
-      vmcTriangle tri;
-      for (int i = 0; i < 12; ++i) {
-        try {
-          tri[i] = std::stof(t[i + 1].value);
-        } catch (...) {
-          return (why = "bad number \"" + t[i + 1].value + "\"", false);
-        }
+    if (t[0].type == token::word && TopKeyword(k)) return (why = "object " + object_->name + " has no end", false);
+    bool header = false;
+    for (const char* h : kHeaderFields) header = header || k == h;
+    if (header) {
+      int64_t v;
+      if (!OneNumber(t, k != "order", v, why)) return false;
+      object_->SetHeader(k, v);
+      return true;
+    }
+    const vmcField* f = t[0].type == token::word ? Field(k) : nullptr;
+    if (!f) {
+      why = "unknown field " + k + " of class TScriptObject" + VmcClassLayouts()[object_->type].name +
+            "; its fields are " + FieldList();
+      return false;
+    }
+    switch (f->kind) {
+      case vmcI32:
+      case vmcU8: {
+        int64_t v;
+        if (!OneNumber(t, f->kind == vmcU8, v, why)) return false;
+        object_->Set(k, v);
+        return true;
       }
-      object_->triangles.push_back(tri);
-      return true;
+      case vmcStr:
+        if (t.size() != 2 || t[1].type != token::text) return (why = "field " + k + " takes one string", false);
+        if (!ShortText("the text of field " + k, t[1].value, why)) return false;
+        object_->SetString(k, t[1].value);
+        if (uses_ && !t[1].value.empty()) {
+          const char* kind = object_->type == scriptObjectRender && k == "appRoutineName" ? "render"
+                             : object_->type == scriptObjectAppObj && k == "scriptRender" ? "objectRender"
+                             : object_->type == scriptObjectAppObj && k == "scriptInObject" ? "inObject"
+                                                                                            : nullptr;
+          if (kind) uses_->push_back({t[1].value, lineNumber_, kind});
+        }
+        return true;
+      case vmcFrames:
+        if (t.size() != 2 || t[1].type != token::symbol || t[1].value != "{")
+          return (why = "field " + k + " takes a frame set: " + k + " {", false);
+        frameField_ = k;
+        framesLine_ = lineNumber_;
+        frames_ = vmcFrameSet();
+        return true;
+      case vmcTriangles: {
+        if (t.size() != 13) return (why = "a triangle takes 12 numbers", false);
+        vmcTriangle tri;
+        for (int i = 0; i < 12; ++i) {
+          const std::string& v = t[i + 1].value;
+          size_t used = 0;
+          try {
+            tri[i] = std::stof(v, &used);
+          } catch (...) {
+            used = 0;
+          }
+          if (t[i + 1].type == token::text || used != v.size())
+            return (why = "a triangle takes 12 numbers; \"" + v + "\" is not one", false);
+        }
+        object_->triangles.push_back(tri);
+        return true;
+      }
+      case vmcNames: {
+        std::vector<std::string> list;
+        for (size_t i = 1; i < t.size(); ++i) {
+          if (t[i].type != token::text) return (why = "field " + k + " takes strings", false);
+          if (!ShortText("a name of field " + k, t[i].value, why)) return false;
+          list.push_back(t[i].value);
+        }
+        object_->SetNames(k, list);
+        return true;
+      }
     }
-    if (t.size() == 2 && t[1].value == "{" && t[1].type == token::symbol) {
-      if (!object_->SetFrames(k, vmcFrameSet())) return (why = "no frame set \"" + k + "\" in this class", false);
-      frameField_ = k;
-      frames_ = vmcFrameSet();
-      return true;
-    }
-    if (t.size() < 2) return (why = "field \"" + k + "\" needs a value", false);
-    if (t.size() == 2 && (t[1].type == token::number || t[1].value == "true" || t[1].value == "false")) {
-      int64_t v = t[1].type == token::number ? t[1].integer : (t[1].value == "true" ? 1 : 0);
-      if (object_->SetHeader(k, v) || object_->Set(k, v)) return true;
-      return (why = "no number field \"" + k + "\" in this class", false);
-    }
-    if (t.size() == 2 && t[1].type == token::text && object_->SetString(k, t[1].value)) return true;
-    std::vector<std::string> list;
-    for (size_t i = 1; i < t.size(); ++i) {
-      if (t[i].type != token::text) return (why = "field \"" + k + "\": expected strings", false);
-      list.push_back(t[i].value);
-    }
-    if (object_->SetNames(k, list)) return true;
-    why = "no field \"" + k + "\" of that kind in this class";
     return false;
   }
 
   bool FrameLine(const std::vector<token>& t, std::string& why) {
     const std::string& k = t[0].value;
-    if (k == "}") {
+    if (t[0].type == token::symbol && k == "}") {
+      if (t.size() != 1) return (why = "} takes nothing after it", false);
       object_->SetFrames(frameField_, frames_);
       frameField_.clear();
       return true;
     }
-    if ((k == "blend" || k == "memory") && t.size() == 2 && t[1].type == token::number) {
+    if (t[0].type == token::word && (k == "end" || TopKeyword(k))) return (why = FramesOpen(), false);
+    if (t[0].type == token::word && (k == "blend" || k == "memory")) {
+      if (t.size() != 2 || t[1].type != token::number || t[1].integer < 0 || t[1].integer > 255)
+        return (why = k + " takes one number from 0 to 255", false);
       (k == "blend" ? frames_.blend : frames_.memory) = static_cast<uint8_t>(t[1].integer);
       return true;
     }
-    if (k == "frame" && t.size() >= 2) {
+    if (t[0].type == token::word && k == "frame") {
+      if (t.size() < 2) return (why = "frame takes its map file and its pictures, each a string", false);
       vmcFrame f;
       for (size_t i = 1; i < t.size(); ++i) {
-        if (t[i].type != token::text) return (why = "frame: expected strings", false);
+        if (t[i].type != token::text) return (why = "frame takes its map file and its pictures, each a string", false);
+        if (!ShortText(i == 1 ? "the map file name" : "the picture file name", t[i].value, why)) return false;
         if (i == 1) f.mat = t[i].value;
         else f.images.push_back(t[i].value);
       }
@@ -288,10 +452,34 @@ class assembler {
     return false;
   }
 
+  // A routine name: its number in the routine table, added when new.
+  bool RoutineName(const std::string& name, uint16_t& index, std::string& why) {
+    if (!ShortText("the routine name", name, why)) return false;
+    auto known = routineIndex_.find(name);
+    if (known == routineIndex_.end()) {
+      const size_t next = writer_.routines.size();
+      if (static_cast<int64_t>(next) > kLastReachable)
+        return (why = "routine " + name + " would be number " + std::to_string(next) +
+                      "; callapp reaches routines 0 to 65535",
+                false);
+      writer_.routines.push_back(name);
+      known = routineIndex_.emplace(name, static_cast<uint16_t>(next)).first;
+    }
+    index = known->second;
+    if (uses_) uses_->push_back({name, lineNumber_, ""});
+    return true;
+  }
+
   // --- code ---
 
   bool Value(const token& t, vmcOperand& op, std::string& why) {
     if (t.type == token::text) {
+      // Code strings have a two-byte length from version 9, one byte before.
+      const size_t limit = writer_.version < 9 ? kShortStringLimit : 65535;
+      if (t.value.size() > limit)
+        return (why = TooLong("the string", t.value.size(), limit) + " at version " +
+                      std::to_string(writer_.version),
+                false);
       op = VmcStr(t.value);
       return true;
     }
@@ -362,16 +550,23 @@ class assembler {
       in.address = static_cast<int32_t>(n);
       return true;
     }
-    if (t.type != token::word) return (why = "expected a label", false);
+    if (t.type != token::word) return (why = "expected a label, not \"" + t.value + "\"", false);
     in.label = t.value;
+    labelUses_.emplace(t.value, lineNumber_);
     return true;
   }
 
   // A routine index (CALLAPP: names build the routine table) or a built-in.
   bool Number(uint8_t opcode, const token& t, vmcInstruction& in, std::string& why) {
     if (opcode == scriptOpCallApp) {
-      in.number = t.type == token::number ? static_cast<uint16_t>(t.integer) : writer_.RoutineIndex(t.value);
-      return true;
+      if (t.type == token::number) {
+        if (t.integer < 0 || t.integer > kLastReachable)
+          return (why = "callapp takes a routine name or a number from 0 to 65535", false);
+        in.number = static_cast<uint16_t>(t.integer);
+        return true;
+      }
+      if (t.type == token::text && t.value.empty()) return (why = "callapp takes a routine name", false);
+      return RoutineName(t.value, in.number, why);
     }
     int64_t n = t.type == token::number ? t.integer : VmcSystemRoutineNumber(t.value);
     if (n < 0 || n > 65535) return (why = "unknown built-in \"" + t.value + "\"", false);
@@ -386,6 +581,10 @@ class assembler {
     std::string name = t.value.substr(0, dot), attr = t.value.substr(dot + 1);
     int32_t index = writer_.ObjectIndex(name);
     if (index < 0) return (why = "unknown object \"" + name + "\"", false);
+    if (index > kLastReachable)
+      return (why = "object " + name + " is number " + std::to_string(index) +
+                    "; instructions reach objects 0 to 65535",
+              false);
     object = static_cast<uint16_t>(index);
     type = writer_.objects[index].type;
     int64_t id;
@@ -393,7 +592,16 @@ class assembler {
       if (id < 0 || id > 255) return (why = "attribute id out of range", false);
     } else {
       id = VmcAttributeId(type, get, attr);
-      if (id < 0) return (why = "unknown attribute \"" + attr + "\"", false);
+      if (id < 0) {
+        std::string names;
+        for (int32_t n = 0; n <= 255; ++n) {
+          std::string known = VmcAttributeName(type, get, n);
+          if (!known.empty()) names += (names.empty() ? "" : ", ") + known;
+        }
+        why = "unknown attribute \"" + attr + "\" of class TScriptObject" + VmcClassLayouts()[type].name + " for " +
+              (get ? "getprop" : "setprop") + "; its attributes are " + names;
+        return false;
+      }
     }
     attribute = static_cast<uint8_t>(id);
     return true;
@@ -470,15 +678,24 @@ class assembler {
 
   VmcWriter writer_;
   vmcObject* object_ = nullptr;
+  int objectLine_ = 0;
   std::string frameField_;
+  int framesLine_ = 0;
   vmcFrameSet frames_;
   bool inCode_ = false;
   int lineNumber_ = 0;
+  int listenerLine_ = 0;
+  // Each label an instruction names, with the first line that names it.
+  std::map<std::string, int> labelUses_;
+  std::vector<vmcRoutineUse>* uses_ = nullptr;
+  // The routine table by name (names compare exactly, as the writer's do).
+  std::map<std::string, uint16_t> routineIndex_;
 };
 
 }  // namespace
 
-bool VmcAssemble(const std::string& source, std::string& bytes, std::string& error) {
+bool VmcAssemble(const std::string& source, std::string& bytes, std::string& error,
+                 std::vector<vmcRoutineUse>* uses) {
   assembler a;
-  return a.Run(source, bytes, error);
+  return a.Run(source, bytes, error, uses);
 }

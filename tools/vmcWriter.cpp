@@ -62,18 +62,6 @@ const std::vector<vmcClassLayout> layouts = {
 // The flags of the common header after the order, in file order.
 const char* const headerFlags[5] = {"anchorLeft", "anchorRight", "anchorTop", "anchorBottom", "captureMouse"};
 
-const char* const systemRoutines[scriptSystemRoutineLast + 1] = {
-    "SysRandom", "SysStateTime", "SysMusicVolumeGet", "SysMusicVolumeSet", "SysFullscreenGet", "SysModeText",
-    "SysDisplayModeIndex", "SysSoundVolumeGet", "SysSoundVolumeSet", "SysActionBind", "SysActionClearBindings",
-    "SysActionBindingGet", "SysSetActionId", "SysActionName", "SysAxisCode", "SysActionForCode",
-    "SysInputCodeName", "SysSetFind", "SysSetActionCount", "SysInputEventsClear", "SysInputReleased",
-    "SysAppVolumeGet", "SysAppVolumeSet", "SysLength", "SysScriptEventSend", "SysCopy", "SysTextWidth",
-    "SysStateBoolGet", "SysStateIntegerGet", "SysStateStringGet", "SysStateBoolSet", "SysStateIntegerSet",
-    "SysStateStringSet", "SysChr", "SysMouseButtonsSwapped", "SysVoiceVolumeGet", "SysVoiceVolumeSet",
-    "SysJoystickCount", "SysContains", "SysObjectAt", "SysMatRegionAt", "SysSqrt", "SysLowerCase",
-    "SysStateVariableExists", "SysPos", "SysStateCurrent", "SysStateVariableDelete", "SysFrameGet",
-    "SysFrameSet", "SysArcTan2", "SysCos", "SysSin", "SysTan"};
-
 const vmcField* FindField(int32_t type, const std::string& name) {
   if (type < 0 || type >= scriptObjectTypeCount) return nullptr;
   for (const auto& f : layouts[type].fields)
@@ -99,12 +87,16 @@ class byteSink {
     std::memcpy(&u, &f, 4);
     I32(static_cast<int32_t>(u));
   }
-  // Short string: u8 length (texts longer than 255 are cut).
-  void Str(const std::string& s) {
+  // Short string: u8 length. A longer text is never cut: the first one is
+  // kept in error (with what it is) and Build fails.
+  void Str(const std::string& s, const std::string& what) {
+    if (s.size() > 255 && error.empty())
+      error = what + ": " + std::to_string(s.size()) + " bytes do not fit in a short string (255)";
     size_t n = s.size() > 255 ? 255 : s.size();
     U8(static_cast<uint8_t>(n));
     data.append(s, 0, n);
   }
+  std::string error;
 };
 
 void WriteFrames(byteSink& out, const std::string& where, const vmcFrameSet& set, int32_t version) {
@@ -122,13 +114,13 @@ void WriteFrames(byteSink& out, const std::string& where, const vmcFrameSet& set
     const std::string frame = where + ".frame " + std::to_string(i);
     if (version >= 8) {
       out.Mark(frame + " mat");
-      out.Str(set.frames[i].mat);
+      out.Str(set.frames[i].mat, frame + " mat");
     }
     out.Mark(frame + " imageCount");
     out.I32(static_cast<int32_t>(set.frames[i].images.size()));
     for (size_t m = 0; m < set.frames[i].images.size(); ++m) {
       out.Mark(frame + " image " + std::to_string(m));
-      out.Str(set.frames[i].images[m]);
+      out.Str(set.frames[i].images[m], frame + " image " + std::to_string(m));
     }
   }
 }
@@ -138,7 +130,7 @@ void WriteObject(byteSink& out, size_t index, const vmcObject& o, int32_t versio
   out.Mark(at + "type");
   out.I32(o.type);
   out.Mark(at + "name");
-  out.Str(o.name);
+  out.Str(o.name, at + "name");
   out.Mark(at + "displayId");
   out.U8(o.displayId);
   if (version >= 4) {
@@ -167,7 +159,7 @@ void WriteObject(byteSink& out, size_t index, const vmcObject& o, int32_t versio
       }
       case vmcStr: {
         auto it = o.strings.find(f.name);
-        out.Str(it != o.strings.end() ? it->second : std::string(f.strDefault));
+        out.Str(it != o.strings.end() ? it->second : std::string(f.strDefault), at + f.name);
         break;
       }
       case vmcFrames: {
@@ -194,7 +186,7 @@ void WriteObject(byteSink& out, size_t index, const vmcObject& o, int32_t versio
         out.I32(static_cast<int32_t>(list.size()));
         for (size_t k = 0; k < list.size(); ++k) {
           out.Mark(at + f.name + " " + std::to_string(k));
-          out.Str(list[k]);
+          out.Str(list[k], at + f.name + " " + std::to_string(k));
         }
         break;
       }
@@ -322,6 +314,8 @@ void VmcCode::Operand(const vmcOperand& op) {
     case scriptImmBoolean: Byte(op.boolean); break;
     case scriptImmString: {
       size_t limit = version_ < 9 ? 255 : 65535;
+      if (op.text.size() > limit && error_.empty())
+        error_ = "a code string: " + std::to_string(op.text.size()) + " bytes do not fit in " + std::to_string(limit);
       size_t n = op.text.size() > limit ? limit : op.text.size();
       if (version_ < 9) Byte(static_cast<uint8_t>(n));
       else U16(static_cast<uint16_t>(n));
@@ -434,6 +428,10 @@ void VmcCode::ForkRaw(int32_t address) {
 }
 
 bool VmcCode::Finish(std::string& error) {
+  if (!error_.empty()) {
+    error = error_;
+    return false;
+  }
   for (const auto& [position, label] : fixups_) {
     auto it = labels_.find(label);
     if (it == labels_.end()) {
@@ -488,11 +486,19 @@ bool VmcWriter::Build(std::string& bytes, std::string& error, std::vector<vmcMar
   out.I32(static_cast<int32_t>(routines.size()));
   for (size_t i = 0; i < routines.size(); ++i) {
     out.Mark("routine " + std::to_string(i));
-    out.Str(routines[i]);
+    out.Str(routines[i], "routine " + std::to_string(i));
   }
   out.Mark("objectCount");
   out.I32(static_cast<int32_t>(objects.size()));
   for (size_t i = 0; i < objects.size(); ++i) WriteObject(out, i, objects[i], version);
+  if (!out.error.empty()) {
+    error = out.error;
+    return false;
+  }
+  if (routines.size() > 65536) {
+    error = "routine " + std::to_string(routines.size() - 1) + ": CALLAPP reaches routines 0 to 65535 only";
+    return false;
+  }
   out.Mark("listenerPresent");
   out.U8(listenerPresent ? listenerByte : 0);
   out.Mark("listenerAddress");
@@ -521,12 +527,11 @@ std::string VmcAttributeName(int32_t type, bool get, int32_t id) { return Script
 
 bool VmcAttributeIndexed(int32_t type, bool get, int32_t id) { return ScriptObjectAttributeIndexed(type, get, id); }
 
+// Built-in names come from the engine's own table.
 int32_t VmcSystemRoutineNumber(const std::string& name) {
   for (int32_t i = 0; i <= scriptSystemRoutineLast; ++i)
-    if (UtilSameText(name, systemRoutines[i])) return i;
+    if (UtilSameText(name, ScriptSystemRoutineName(i))) return i;
   return -1;
 }
 
-std::string VmcSystemRoutineName(int32_t number) {
-  return number >= 0 && number <= scriptSystemRoutineLast ? systemRoutines[number] : "";
-}
+std::string VmcSystemRoutineName(int32_t number) { return ScriptSystemRoutineName(number); }

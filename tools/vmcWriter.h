@@ -164,7 +164,8 @@ class VmcCode {
   void ForkRaw(int32_t address);
 
   // Fixes up the addresses; false (with the missing label in error) when a
-  // label was never placed.
+  // label was never placed, or when a string operand was too long for its
+  // length field (255 bytes before version 9, 65535 from it).
   bool Finish(std::string& error);
   const std::vector<uint8_t>& Bytes() const { return bytes_; }
 
@@ -172,6 +173,7 @@ class VmcCode {
   int32_t version_;
   std::vector<uint8_t> bytes_;
   std::map<std::string, int32_t> labels_;
+  std::string error_;  // the first code string too long for its length field
   std::vector<std::pair<int32_t, std::string>> fixups_;
 };
 
@@ -205,7 +207,9 @@ class VmcWriter {
   // File-order index of an object by name (case-blind), -1 when absent.
   int32_t ObjectIndex(const std::string& name) const;
 
-  // The file's bytes; false with an error for an unplaced label.
+  // The file's bytes; false with an error for an unplaced label or for
+  // content that does not fit the format (a text longer than its length
+  // field, more routines than CALLAPP reaches): nothing is cut.
   bool Build(std::string& bytes, std::string& error, std::vector<vmcMark>* marks = nullptr);
   // Build that gives empty bytes on error (for tests).
   std::string Bytes(std::vector<vmcMark>* marks = nullptr);

@@ -224,6 +224,8 @@ void StateChange(stateId next) {
   }
 }
 
+stateId StateGetPending() { return module.pending; }
+
 void StateUpdate() {
   module.pending = 0;
   if (!module.current) return;

@@ -84,6 +84,8 @@ bool StateSetSaveName(stateId id, const std::string& name);
 void StateChange(stateId next);
 void StateUpdate();
 stateId StateGetCurrent();
+// The change asked for while the update procedure runs; 0 for none.
+stateId StateGetPending();
 // True when a state with that id exists.
 bool StateFind(stateId id);
 // The id of the first state whose save name matches case-blind; 0 for none

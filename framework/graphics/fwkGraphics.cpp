@@ -36,6 +36,7 @@ struct GraphicsData {
   bool finish = false;
   bool vsyncActive = false;
   std::string renderer, vendor;
+  bool probePending = false;  // the start-up probe is still to run
   graphicsDimensionsFunc dimensions = nullptr;
   // Matrix stacks.
   matrixMode mode = 0;
@@ -177,6 +178,38 @@ void ensureStacks() {
 
 // --- module --------------------------------------------------------------------
 
+namespace {
+
+// The next GraphicsInit leaves its probe for later.
+bool probeDeferNext = false;
+
+// A context on the application window, to read what renders, then closed;
+// its id is given back.
+void probeRun() {
+  g.probePending = false;
+  int window = PlatformApplicationWindow();
+  if (window) {
+    displayId probe = GraphicsDisplayAdd(window, "application", 0);
+    if (GraphicsDisplayCreateRC(probe)) {
+      glGetError();
+      g.renderer = glString(GL_RENDERER);
+      g.vendor = glString(GL_VENDOR);
+    }
+    GraphicsDisplayClose(probe);
+  }
+  g.nextId = 1;
+}
+
+}  // namespace
+
+void GraphicsProbeDefer() { probeDeferNext = true; }
+
+void GraphicsProbe() {
+  if (g.probePending) probeRun();
+}
+
+bool GraphicsProbePending() { return g.probePending; }
+
 void GraphicsInit() {
   GraphicsSetFlush(false);
   g.finish = UtilParamExists("-finish");
@@ -207,19 +240,10 @@ void GraphicsInit() {
   // The keyboard hook asks whether the game runs full screen.
   InputFullscreenQuerySet(GraphicsFullscreenGet);
 
-  // The start-up probe: a context on the application window, to read what
-  // renders, then closed; its id is given back.
-  int window = PlatformApplicationWindow();
-  if (window) {
-    displayId probe = GraphicsDisplayAdd(window, "application", 0);
-    if (GraphicsDisplayCreateRC(probe)) {
-      glGetError();
-      g.renderer = glString(GL_RENDERER);
-      g.vendor = glString(GL_VENDOR);
-    }
-    GraphicsDisplayClose(probe);
-  }
-  g.nextId = 1;
+  // The start-up probe, now or when the program has a moment for it.
+  g.probePending = true;
+  if (!probeDeferNext) probeRun();
+  probeDeferNext = false;
 }
 
 void GraphicsFinal() {
@@ -239,6 +263,8 @@ void GraphicsDisplayHooksAdd(graphicsDisplayHook opened, graphicsDisplayHook clo
 // --- displays ------------------------------------------------------------------
 
 displayId GraphicsDisplayAdd(int window, const std::string& name, int32_t monitor) {
+  // A probe still to run goes first, so that it gives its id back.
+  GraphicsProbe();
   graphicsDisplay d;
   d.id = g.nextId++;
   d.window = window;
@@ -421,6 +447,7 @@ void GraphicsDisplayGetDimensions(displayId id, int32_t& width, int32_t& height)
 }
 
 bool GraphicsAdapterIsAccelerated(int window) {
+  GraphicsProbe();
   intptr_t dc = PlatformWindowGetDC(window);
   if (!dc) return false;
   // What the probe read under its context stands for the pixel formats'
@@ -449,8 +476,14 @@ displayMode GraphicsDisplayGetStoredMode(displayId id) {
   return d ? d->mode : displayMode{};
 }
 
-std::string GraphicsRendererName() { return g.renderer; }
-std::string GraphicsVendorName() { return g.vendor; }
+std::string GraphicsRendererName() {
+  GraphicsProbe();
+  return g.renderer;
+}
+std::string GraphicsVendorName() {
+  GraphicsProbe();
+  return g.vendor;
+}
 
 // --- monitors and modes ----------------------------------------------------------
 

@@ -8,7 +8,11 @@
 // creation order and are named by ids that only grow; the start-up probe (a
 // display named "application" on the platform's hidden application window,
 // opened to read the renderer and closed again) gives its id back, so the
-// game's first display is display 1.
+// game's first display is display 1. The probe runs in GraphicsInit unless
+// the program asked for it to wait (GraphicsProbeDefer, before the module
+// starts): then it runs at GraphicsProbe, which the program calls when it
+// has a moment with nothing to do, or at the latest when something needs
+// what it reads or a display is added, so the ids stay the same.
 //
 // Monitors and their modes are read once at start-up, both from the same
 // enumeration (the platform's monitor index). Each monitor keeps all its modes
@@ -57,6 +61,12 @@ struct graphicsRect {
 
 void GraphicsInit();
 void GraphicsFinal();
+// The next GraphicsInit leaves its start-up probe for GraphicsProbe.
+void GraphicsProbeDefer();
+// Runs the start-up probe when it is still to run; otherwise nothing.
+void GraphicsProbe();
+// True while the start-up probe is still to run.
+bool GraphicsProbePending();
 
 // The client size of a display's window; the game registers its answer
 // before it adds a display. Without one the window's drawable size is used.

@@ -2,6 +2,9 @@
 #include "fwkModelTexture.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <memory>
 
 #include "fwkDataFile.h"
 #include "fwkGL.h"
@@ -417,14 +420,33 @@ void TModelTextureManager::TexelSet(int32_t index, int32_t texel, int32_t height
   gl.GetError();
   const bool alpha = texture.sourceBits == 32;
   const size_t channels = alpha ? 4 : 3;
-  std::vector<uint8_t> bytes(count * channels);
-  uint8_t* out = bytes.data();
-  for (size_t i = 0; i < count; ++i) {
-    const uint32_t p = pixels[i];
-    *out++ = static_cast<uint8_t>(p >> 16);
-    *out++ = static_cast<uint8_t>(p >> 8);
-    *out++ = static_cast<uint8_t>(p);
-    if (alpha) *out++ = static_cast<uint8_t>(p >> 24);
+  // Written whole, so not cleared first; one loop per layout, so that the
+  // compiler can vectorise each.
+  std::unique_ptr<uint8_t[]> bytes = std::make_unique_for_overwrite<uint8_t[]>(count * channels);
+  uint8_t* out = bytes.get();
+  const uint32_t* in = pixels.data();
+  if (alpha && std::endian::native == std::endian::little) {
+    // 0xAARRGGBB to the bytes R, G, B, A: red and blue change places.
+    for (size_t i = 0; i < count; ++i) {
+      const uint32_t p = in[i];
+      const uint32_t rgba = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+      std::memcpy(out + i * 4, &rgba, 4);
+    }
+  } else if (alpha) {
+    for (size_t i = 0; i < count; ++i) {
+      const uint32_t p = in[i];
+      out[i * 4] = static_cast<uint8_t>(p >> 16);
+      out[i * 4 + 1] = static_cast<uint8_t>(p >> 8);
+      out[i * 4 + 2] = static_cast<uint8_t>(p);
+      out[i * 4 + 3] = static_cast<uint8_t>(p >> 24);
+    }
+  } else {
+    for (size_t i = 0; i < count; ++i) {
+      const uint32_t p = in[i];
+      out[i * 3] = static_cast<uint8_t>(p >> 16);
+      out[i * 3 + 1] = static_cast<uint8_t>(p >> 8);
+      out[i * 3 + 2] = static_cast<uint8_t>(p);
+    }
   }
   const GLuint name = texture.texels[size_t(texel)].glName;
   gl.BindTexture(GL_TEXTURE_2D, name);
@@ -441,7 +463,7 @@ void TModelTextureManager::TexelSet(int32_t index, int32_t texel, int32_t height
   Check(context + "glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T)");
   const GLenum format = alpha ? GL_RGBA : GL_RGB;
   gl.TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format,
-                GL_UNSIGNED_BYTE, bytes.data());
+                GL_UNSIGNED_BYTE, bytes.get());
   Check(context + "glTexImage2D(GL_TEXTURE_2D, 0, " + std::to_string(format) + ", " + std::to_string(width) +
         ", " + std::to_string(height) + ", 0, " + std::to_string(format) + ", GL_UNSIGNED_BYTE, byteData)");
 }

@@ -24,6 +24,11 @@
 // a window loses the input focus, every held key and button of the active set
 // gets a release, so nothing stays down while releases cannot be seen.
 //
+// The platform reports the system pointer leaving a window; when that is a
+// display's window and the pointer was not last seen in another display's,
+// the module counts the mouse as outside until a move inside a client area
+// comes.
+//
 // Pointer: each set has one, on a registered display, in its client pixels.
 // It follows the mouse once a mouse-movement code is bound to it; bound keys
 // and joystick inputs move it by value x elapsed time x scale, where the time
@@ -179,3 +184,8 @@ inputPointerPosition InputPointerGet(int32_t setId);
 void InputPointerSet(int32_t displayId, int32_t x, int32_t y);
 void InputMouseReset(int32_t x, int32_t y);
 bool InputMouseButtonsSwapped();
+// True while the system pointer is outside the window it last moved in: the
+// platform reported it leaving and no move inside a client area came since.
+// The on-screen pointer is not drawn then, so it never sits at the window's
+// edge beside the system pointer.
+bool InputMouseOutside();

@@ -79,6 +79,10 @@ struct moduleState {
   std::vector<displayWindow> displays;
   int32_t mouseX = -1;
   int32_t mouseY = -1;
+  // The system pointer left the window it was last seen in (a Leave
+  // message) and has not been seen inside a client area since.
+  bool mouseOutside = false;
+  int mouseWindow = 0;  // the window of the last move inside a client area
   InputFullscreenQuery fullscreen = nullptr;
 };
 

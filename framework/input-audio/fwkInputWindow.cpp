@@ -117,6 +117,25 @@ void JoysticksEnumerate() {
 // --- mouse messages ------------------------------------------------------------------
 
 void InputProcessMessage(const PlatformMouseMessage& message) {
+  // Where the system pointer is matters whether or not a set listens.
+  // Only a display's window counts, and not while the pointer was last
+  // seen in another display's window: leaving the launcher as it hides, or
+  // one display for the next, says nothing about where the pointer is.
+  if (message.kind == PlatformMouseKind::Leave) {
+    const int last = State().mouseWindow;
+    if (displayForWindow(message.window) == 0) return;
+    if (last != 0 && last != message.window && displayForWindow(last) != 0) return;
+    State().mouseOutside = true;
+    return;
+  }
+  if (message.kind == PlatformMouseKind::Move) {
+    int width = 0, height = 0;
+    PlatformInputWindowClientSize(message.window, width, height);
+    if (message.x >= 0 && message.y >= 0 && (width <= 0 || message.x < width) && (height <= 0 || message.y < height)) {
+      State().mouseOutside = false;
+      State().mouseWindow = message.window;
+    }
+  }
   controlSet* set = SetFind(State().activeSet);
   if (!set) return;
   int32_t setId = set->id;
@@ -134,6 +153,8 @@ void InputProcessMessage(const PlatformMouseMessage& message) {
       break;
     case PlatformMouseKind::HorizontalWheel:
       InputEventAdd(setId, message.wheelWord >= wheelThreshold ? codeScrollLeft : codeScrollRight, 100);
+      break;
+    case PlatformMouseKind::Leave:
       break;
   }
 }
@@ -333,3 +354,5 @@ void InputMouseReset(int32_t x, int32_t y) {
 }
 
 bool InputMouseButtonsSwapped() { return PlatformMouseButtonsSwapped(); }
+
+bool InputMouseOutside() { return State().mouseOutside; }

@@ -209,6 +209,12 @@ int32_t ScriptRoutineFind(const std::string& name);
 int32_t ScriptAppObjRoutineInObjectFind(const std::string& name);
 int32_t ScriptAppObjRoutineRenderFind(const std::string& name);
 int32_t ScriptAppObjRoutineAnimateFind(const std::string& name);
+// Each registry's names in registration order, spelt as they were
+// registered (the position is the one the calls below take); content tools
+// list them. Lookups still compare upper case.
+std::vector<std::string> ScriptRoutineNames();
+std::vector<std::string> ScriptAppObjInObjectNames();
+std::vector<std::string> ScriptAppObjRenderNames();
 // Entries by position (kind -1 / none outside the registry).
 int32_t ScriptRoutineKindGet(int32_t index);
 scriptAppRenderProcedure ScriptRoutineRenderProcedureGet(int32_t index);

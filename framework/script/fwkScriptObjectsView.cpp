@@ -374,7 +374,8 @@ void TScriptObjectPointer::Fade() {
 }
 
 void TScriptObjectPointer::Render() {
-  if (!visible_) return;
+  // Nor while the system pointer is outside the window.
+  if (!visible_ || InputMouseOutside()) return;
   const bool bestFit = ViewModeGet() == scriptViewBestFit;
   graphicsRect saved;
   if (bestFit) {

@@ -9,6 +9,7 @@ namespace {
 
 struct routineEntry {
   std::string name;
+  std::string spelling;  // the name as it was registered, for listings
   int32_t kind = scriptRoutineFunction;
   scriptAppRoutine function = nullptr;
   scriptAppObjectFunction objectFunction;
@@ -19,7 +20,15 @@ template <typename T>
 struct namedEntry {
   std::string name;
   T routine = nullptr;
+  std::string spelling;
 };
+
+template <typename List>
+std::vector<std::string> Spellings(const List& list) {
+  std::vector<std::string> names;
+  for (const auto& e : list) names.push_back(e.spelling);
+  return names;
+}
 
 std::vector<routineEntry> routines;
 std::vector<namedEntry<scriptAppObjInObjectFunction>> inObjectRoutines;
@@ -90,6 +99,7 @@ bool ScriptAppRoutineRegister(const std::string& name, scriptAppRoutine routine)
   if (FindIn(routines, name) >= 0) return false;
   routineEntry e;
   e.name = UtilUpperCase(name);
+  e.spelling = name;
   e.kind = scriptRoutineFunction;
   e.function = routine;
   routines.push_back(std::move(e));
@@ -100,6 +110,7 @@ bool ScriptAppRenderRoutineRegister(const std::string& name, scriptAppRenderProc
   if (FindIn(routines, name) >= 0) return false;
   routineEntry e;
   e.name = UtilUpperCase(name);
+  e.spelling = name;
   e.kind = scriptRoutineRenderProcedure;
   e.render = procedure;
   routines.push_back(std::move(e));
@@ -108,13 +119,13 @@ bool ScriptAppRenderRoutineRegister(const std::string& name, scriptAppRenderProc
 
 bool ScriptAppObjInObjectRegister(const std::string& name, scriptAppObjInObjectFunction function) {
   if (FindIn(inObjectRoutines, name) >= 0) return false;
-  inObjectRoutines.push_back({UtilUpperCase(name), function});
+  inObjectRoutines.push_back({UtilUpperCase(name), function, name});
   return true;
 }
 
 bool ScriptAppObjRenderRegister(const std::string& name, scriptAppObjRenderProcedure procedure) {
   if (FindIn(renderRoutines, name) >= 0) return false;
-  renderRoutines.push_back({UtilUpperCase(name), procedure});
+  renderRoutines.push_back({UtilUpperCase(name), procedure, name});
   return true;
 }
 
@@ -122,6 +133,10 @@ int32_t ScriptRoutineFind(const std::string& name) { return FindIn(routines, nam
 int32_t ScriptAppObjRoutineInObjectFind(const std::string& name) { return FindIn(inObjectRoutines, name); }
 int32_t ScriptAppObjRoutineRenderFind(const std::string& name) { return FindIn(renderRoutines, name); }
 int32_t ScriptAppObjRoutineAnimateFind(const std::string& name) { return FindIn(animateRoutines, name); }
+
+std::vector<std::string> ScriptRoutineNames() { return Spellings(routines); }
+std::vector<std::string> ScriptAppObjInObjectNames() { return Spellings(inObjectRoutines); }
+std::vector<std::string> ScriptAppObjRenderNames() { return Spellings(renderRoutines); }
 
 int32_t ScriptRoutineKindGet(int32_t index) { return Valid(routines, index) ? routines[index].kind : -1; }
 scriptAppRenderProcedure ScriptRoutineRenderProcedureGet(int32_t index) {

@@ -1,7 +1,7 @@
 // Writes the seed corpus of the fuzz targets: small valid files of every
 // format, made by the same writers the readers' tests use, one folder per
 // extension (BMP, TGA, ICO, CUR, ANI, PCX, GIF, JPG, DLL, EXE, MAT, SHEET, PTH,
-// TILEMAP, MS3D, BSP, FAC) under the folder given as the only argument. Seeds
+// TILEMAP, SAV, MS3D, BSP, FAC) under the folder given as the only argument. Seeds
 // are made afresh for every run, so no binary file lives in the repository.
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include "jpgTestEncoder.h"
 #include "spriteSheetWriter.h"
 #include "pthWriter.h"
+#include "saveFileWriter.h"
 #include "modelFormatWriters.h"
 #include "testSupport.h"
 
@@ -307,6 +308,22 @@ void tileMaps() {
   seed("TILEMAP", "small.map", "[tiles]\r\n1=,A\r\n[map 1]\r\nname=L\r\nrow 1=1\r\n");
 }
 
+// Save games of every version the reader takes, with agents, items and a fog
+// layer; thumbnails are kept small so that a seed fits the fuzzer's length.
+void saves() {
+  SaveFixture save;
+  save.thumbnailWidth = 8;
+  save.thumbnailHeight = 5;
+  save.agents = {{"DETECTIVE", 1, 640, 500, {{"KEY", "Bin\\Items\\Key.tga"}}}, {"WITNESS", 3, 10, 20, {}}};
+  save.fogLayers = {{"Alley", "Bin\\Fog\\", MatBuild(8, 4, {{0x8080FFu, "Fog"}, {0u, "Clear"}}, {{5, 1}, {27, 0}})}};
+  seed("SAV", "v3.sav", SaveFileBytes(save));
+  save.version = 2;
+  seed("SAV", "v2.sav", SaveFileBytes(save));
+  save.version = 1;
+  save.agents.clear();
+  seed("SAV", "v1.sav", SaveFileBytes(save));
+}
+
 void models() {
   Ms3dSpec triangle = Ms3dTriangle();
   seed("MS3D", "triangle.ms3d", Ms3dBuild(triangle));
@@ -372,6 +389,7 @@ int main(int argc, char** argv) {
   sheets();
   pathTrees();
   tileMaps();
+  saves();
   models();
   std::printf("fuzz_seeds: %d files in %s\n", written, root.string().c_str());
   return 0;

@@ -15,13 +15,13 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds="${1:-5}"
 build="${PALLWICK_FUZZ_BUILD:-build/fuzz}"
-targets="${PALLWICK_FUZZ_TARGETS:-BMP TGA ICO CUR ANI PCX GIF JPG DLL EXE MAT SHEET PTH TILEMAP MS3D BSP FAC}"
+targets="${PALLWICK_FUZZ_TARGETS:-BMP TGA ICO CUR ANI PCX GIF JPG DLL EXE MAT ROOM SHEET PTH TILEMAP SAV MS3D BSP FAC VMS}"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_CXX_FLAGS=-Wno-unknown-warning-option \
   -DPALLWICK_FUZZ=ON -DPALLWICK_SANITIZE=ON -DPALLWICK_TESTS=OFF >/dev/null
-cmake --build "$build" --target fuzz_image fuzz_mat fuzz_sheet fuzz_path fuzz_tilemap fuzz_model fuzz_seeds
+cmake --build "$build" --target fuzz_image fuzz_mat fuzz_room fuzz_sheet fuzz_path fuzz_tilemap fuzz_model fuzz_vmcasm fuzz_save fuzz_seeds
 
 seeds="$build/seeds"
 rm -rf "$seeds"
@@ -33,6 +33,9 @@ for ext in BMP TGA ICO CUR PCX GIF JPG DLL; do
   for file in tests/fixtures/images/*."$ext"; do cp "$file" "$seeds/$ext/"; done
 done
 shopt -u nullglob nocaseglob
+# The demo's page sources seed the script assembler.
+mkdir -p "$seeds/VMS"
+find demo -name '*.vms' -exec cp {} "$seeds/VMS/" \;
 # The real model files of the sample packages (setup.sh installs them): the
 # MilkShape samples, and two levels from the game's level archive.
 mkdir -p "$seeds/MS3D" "$seeds/BSP"
@@ -49,14 +52,22 @@ failed=""
 for ext in $targets; do
   corpus="$build/corpus/$ext"
   mkdir -p "$corpus"
+  seed="$seeds/$ext"
   if [ "$ext" = MAT ]; then
     command=("$build/tests/fuzz/fuzz_mat")
+  elif [ "$ext" = ROOM ]; then
+    command=("$build/tests/fuzz/fuzz_room")
+    seed="$seeds/MAT"
   elif [ "$ext" = SHEET ]; then
     command=("$build/tests/fuzz/fuzz_sheet")
   elif [ "$ext" = PTH ]; then
     command=("$build/tests/fuzz/fuzz_path")
   elif [ "$ext" = TILEMAP ]; then
     command=("$build/tests/fuzz/fuzz_tilemap")
+  elif [ "$ext" = VMS ]; then
+    command=("$build/tests/fuzz/fuzz_vmcasm")
+  elif [ "$ext" = SAV ]; then
+    command=("$build/tests/fuzz/fuzz_save")
   elif [ "$ext" = MS3D ] || [ "$ext" = BSP ] || [ "$ext" = FAC ]; then
     command=("$build/tests/fuzz/fuzz_model" "-ext=$ext")
   else
@@ -65,7 +76,7 @@ for ext in $targets; do
   echo "== fuzz $ext for ${seconds}s"
   if ! "${command[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -max_len=65536 -print_final_stats=1 -artifact_prefix="$build/artifacts/$ext-" \
-      "$corpus" "$seeds/$ext" >"$build/fuzz-$ext.log" 2>&1; then
+      "$corpus" "$seed" >"$build/fuzz-$ext.log" 2>&1; then
     echo "FAILED: $ext (see $build/fuzz-$ext.log)"
     tail -n 40 "$build/fuzz-$ext.log"
     failed="$failed $ext"

@@ -13,6 +13,7 @@
 #include "UntMain.h"
 #include "UntRender.h"
 #include "fwkGraphics.h"
+#include "fwkImage.h"
 #include "fwkIni.h"
 #include "fwkLog.h"
 #include "fwkState.h"
@@ -281,6 +282,7 @@ class LoopDecisions : public GameShell {
     application.minimized = [this] { return minimized; };
     application.active = [this] { return active; };
     application.keepAwake = [this] { ++nudges; };
+    application.eventsWait = [this](uint32_t ms) { waits.push_back(ms); };
     PlatformTestSetApplication(&application);
     mainLoopServices s;
     s.gameFrame = [this] {
@@ -299,8 +301,33 @@ class LoopDecisions : public GameShell {
   }
   bool minimized = false, active = true;
   int frames = 0, quitRequests = 0, pumps = 0, nudges = 0;
+  std::vector<uint32_t> waits;
   uint32_t tick = 50000;
 };
+
+// Minimised, a pass draws nothing and rests until the next window event, a
+// short while at most, before its pump; the pass after the restore draws at
+// once, without resting.
+TEST_F(LoopDecisions, MinimisedPassesRestAndTheRestoreDrawsAtOnce) {
+  minimized = true;
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(MainLoopPass());
+  EXPECT_EQ(frames, 0);
+  ASSERT_EQ(waits.size(), 3u);
+  for (uint32_t ms : waits) {
+    EXPECT_GT(ms, 0u);
+    EXPECT_LE(ms, 100u);
+  }
+  EXPECT_EQ(pumps, 3);
+  minimized = false;
+  EXPECT_FALSE(MainLoopPass());
+  EXPECT_EQ(frames, 1);
+  EXPECT_EQ(waits.size(), 3u);
+  // Inactive but visible: frames go on, nobody rests.
+  active = false;
+  MainLoopPass();
+  EXPECT_EQ(frames, 2);
+  EXPECT_EQ(waits.size(), 3u);
+}
 
 TEST_F(LoopDecisions, MinimisedPausesAndRunsNoFrame) {
   minimized = true;
@@ -436,3 +463,44 @@ TEST_F(LoopDecisions, ATerminationSignalEndsTheLoopWithoutTheQuitPage) {
 }
 
 }  // namespace
+
+// --- the window icon -----------------------------------------------------------------------
+
+// The icon file read back as the windows get it: every entry in file order,
+// straight alpha, transparent pixels black; damaged entries are left out.
+TEST(MainIcon, EveryEntryOfTheIconFileInOrderWithStraightAlpha) {
+  TestFolder folder;
+  CoreStart();
+  imageData* list = nullptr;
+  for (int side : {16, 32, 48}) {
+    imageData* r = ImageAdd(list);
+    ImageAllocate(r, side, side);
+    r->sourceBits = 24;
+    r->loaded = 1;
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x)
+        r->pixels[size_t(y) * size_t(side) + size_t(x)] = x < side / 4 ? 0x00123456u : 0xFF000000u | uint32_t(side);
+  }
+  ImageSaveICO(folder.game() + "/icon.ico", list);
+  ImageFree(list);
+  ImageOpen("icon.ico", list);
+  std::vector<PlatformIconImage> icon = MainIconImages(list);
+  ImageFree(list);
+  ASSERT_EQ(icon.size(), 3u);
+  for (size_t i = 0; i < icon.size(); ++i) {
+    int side = 16 * int(i + 1);
+    SCOPED_TRACE(side);
+    EXPECT_EQ(icon[i].width, side);
+    EXPECT_EQ(icon[i].height, side);
+    ASSERT_EQ(icon[i].pixels.size(), size_t(side) * size_t(side));
+    EXPECT_EQ(icon[i].pixels[0], 0u);
+    EXPECT_EQ(icon[i].pixels[size_t(side) * 2 + size_t(side) - 1], 0xFF000000u | uint32_t(side));
+  }
+  // A file that is no icon gives the error picture: no icon at all.
+  folder.write("game/broken.ico", "not an icon");
+  ImageOpen("broken.ico", list);
+  EXPECT_TRUE(MainIconImages(list).empty());
+  ImageFree(list);
+  EXPECT_TRUE(MainIconImages(nullptr).empty());
+  CoreStop();
+}

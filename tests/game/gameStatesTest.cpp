@@ -8,12 +8,14 @@
 #include "UntGameInput.h"
 #include "UntGameMusic.h"
 #include "UntGameRoutines.h"
+#include "UntGameSaves.h"
 #include "UntGameStates.h"
 #include "fwkGraphics.h"
 #include "fwkInput.h"
 #include "fwkInputInternal.h"
 #include "fwkScript.h"
 #include "fwkState.h"
+#include "saveFileWriter.h"
 #include "testSupport.h"
 #include "vmcAssembler.h"
 
@@ -192,6 +194,53 @@ TEST_F(GameStates, GeneralRoutines) {
   EXPECT_EQ(events[2], (Event{"Word", 0, "7"}));  // not a whole number: the default
   EXPECT_NE(log().find("\r\na line from a page\r\n"), std::string::npos);
   EXPECT_EQ(StateGetCurrent(), stateCredits);  // AppResume outside the pause did nothing
+}
+
+// Quick load: the autosave when there is one goes on to the loading state; no
+// autosave or a refused one goes back to the main menu; a game start that
+// cannot run leaves the fatal state that it asked for.
+TEST_F(GameStates, QuickLoadTakesTheAutosave) {
+  allPages();
+  std::string start, error;
+  ASSERT_TRUE(VmcAssemble("code\nmain:\n  ret\n", start, error)) << error;
+  folder.write("game/Bin/gameStart.vmc", start);
+  FileBuildSaveList();
+  GameControlsRegister();
+  // F9 in the game takes the autosave; in the pause it does nothing, and
+  // without an autosave nowhere.
+  auto f9 = [&] {
+    key("F9", 100);
+    StateUpdate();
+    key("F9", 0);
+    StateUpdate();
+  };
+  go(stateJournal);
+  f9();
+  EXPECT_EQ(StateGetCurrent(), stateJournal);
+  go(stateQuickLoad);
+  EXPECT_EQ(StateGetCurrent(), stateMainMenu);
+
+  folder.write("user/Pallwick/autosave.sav", SaveFileBytes(SaveFixture{}));
+  FileBuildSaveList();
+  go(statePaused);
+  f9();
+  EXPECT_EQ(StateGetCurrent(), statePaused);
+  go(stateGame);
+  f9();
+  EXPECT_EQ(StateGetCurrent(), stateQuickLoad);
+  StateUpdate();
+  EXPECT_EQ(StateGetCurrent(), stateLoading);
+  EXPECT_EQ(StateVariableGetString(stateGame, "Script Room File"), "Street");
+
+  folder.write("user/Pallwick/autosave.sav", "damaged since the list was built");
+  go(stateQuickLoad);
+  EXPECT_EQ(StateGetCurrent(), stateMainMenu);
+
+  folder.write("user/Pallwick/autosave.sav", SaveFileBytes(SaveFixture{}));
+  PlatformDeleteFile(folder.game() + "Bin/gameStart.vmc");
+  go(stateQuickLoad);
+  EXPECT_EQ(StateGetCurrent(), stateError);
+  FileSaveImagesRelease();
 }
 
 TEST_F(GameStates, KeysReachThePageAsText) {

@@ -14,11 +14,14 @@
 
 #include "UntGame.h"
 #include "UntGameCapture.h"
+#include "UntGameStates.h"
 #include "UntMain.h"
 #include "UntRender.h"
 #include "displaySupport.h"
+#include "fwkFont.h"
 #include "fwkGraphics.h"
 #include "fwkIni.h"
+#include "fwkModel.h"
 #include "fwkState.h"
 #include "platform.h"
 #include "platformVideo.h"
@@ -46,6 +49,8 @@ class GameWindow : public ::testing::Test {
     folder_ = std::make_unique<TestFolder>(std::vector<std::string>{"-window"});
     CoreStart();
     ASSERT_TRUE(PlatformVideoInit());
+    ModelInit();
+    FontInit();
     GraphicsSetDimensionsHandler(MainDisplayGetDimensions);
     GraphicsInit();
     MainEventsAttach();
@@ -127,6 +132,31 @@ TEST_F(GameWindow, ScreenshotsSkipNamesTakenByFolders) {
   EXPECT_GT(std::filesystem::file_size(pictures + "screenshot2.bmp"), 1280u * 720u);
   const std::string log = FileText(folder_->dataFolder() + "results.log");
   EXPECT_EQ(log.find("ScreenshotSave"), std::string::npos) << log;
+}
+
+// The skip frame draws its picture over the whole display and leaves the
+// viewport and both matrices as it found them.
+TEST_F(GameWindow, CutsceneSkipFrameRestoresViewportAndMatrices) {
+  ASSERT_EQ(GameInitDisplay(), "");
+  displayId id = GamePrimaryDisplay();
+  ASSERT_TRUE(GraphicsDisplayMakeCurrent(id));
+  GraphicsViewportSet(10, 20, 300, 200);
+  GraphicsSet2D(640, 360);
+  GraphicsMatrixTranslate({3, 4, 0});
+  const matrix4x4 projection = GraphicsMatrixTop(1), modelview = GraphicsMatrixTop(0);
+  modelHandle picture = ModelNew(id, 0);
+  AppRenderCutsceneSkip(picture, 0);
+  graphicsRect v;
+  GraphicsViewportGet(v);
+  EXPECT_EQ(v.x, 10);
+  EXPECT_EQ(v.y, 20);
+  EXPECT_EQ(v.width, 300);
+  EXPECT_EQ(v.height, 200);
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(GraphicsMatrixTop(1).m[i], projection.m[i]) << i;
+    EXPECT_EQ(GraphicsMatrixTop(0).m[i], modelview.m[i]) << i;
+  }
+  ModelDelete(picture);
 }
 
 TEST_F(GameWindow, TwoFullScreenSwitchesInARow) {

@@ -225,3 +225,39 @@ TEST(PlatformFolders, XdgFoldersAndFallbacks) {
 }
 
 }  // namespace
+
+// Fixed-step time is read from the environment once, so each case runs in a
+// fresh process of its own.
+class PlatformFixedTimeTest : public testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(PlatformFixedTimeTest, StepsAtEachPumpAndHoldsTheLocalTime) {
+  EXPECT_EXIT(
+      {
+        ::setenv("PALLWICK_TIME_STEP", "20", 1);
+        bool ok = PlatformFixedTime() && PlatformTickCount() == 0;
+        for (int i = 0; i < 3; ++i) PlatformFixedTimeStep();
+        ok = ok && PlatformTickCount() == 60;
+        PlatformLocalTime t = PlatformLocalTimeNow();
+        ok = ok && t.year == 2026 && t.month == 1 && t.day == 1 && t.hour == 12 && t.minute == 0 && t.second == 0 &&
+             t.millisecond == 60;
+        std::exit(ok ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+TEST_F(PlatformFixedTimeTest, ValuesOutsideTheRangeKeepTheSystemClock) {
+  for (const char* value : {"0", "1001", "-5", "20ms", ""}) {
+    SCOPED_TRACE(value);
+    EXPECT_EXIT(
+        {
+          ::setenv("PALLWICK_TIME_STEP", value, 1);
+          PlatformTestSetTickSource([] { return 777u; });
+          PlatformFixedTimeStep();
+          std::exit(!PlatformFixedTime() && PlatformTickCount() == 777u ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+  }
+}

@@ -20,9 +20,15 @@
 namespace {
 
 pid_t serverPid = 0;
+pid_t managerPid = 0;
 std::string displayName;
 
 void stopServer() {
+  if (managerPid > 0) {
+    ::kill(managerPid, SIGTERM);
+    ::waitpid(managerPid, nullptr, 0);
+    managerPid = 0;
+  }
   if (serverPid > 0) {
     ::kill(serverPid, SIGTERM);
     ::waitpid(serverPid, nullptr, 0);
@@ -63,6 +69,33 @@ bool TestDisplayStart() {
   ::setenv("DISPLAY", displayName.c_str(), 1);
   ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
   return true;
+}
+
+bool TestWindowManagerStart() {
+  if (managerPid > 0) return true;
+  if (!TestDisplayStart() || std::system("command -v openbox >/dev/null 2>&1") != 0) return false;
+  pid_t pid = ::fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    std::freopen("/dev/null", "w", stdout);
+    std::freopen("/dev/null", "w", stderr);
+    ::execlp("openbox", "openbox", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Until it owns the screen: the window manager selection has an owner.
+  std::string probe = "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'";
+  for (int i = 0; i < 100; ++i) {
+    if (std::system(probe.c_str()) == 0) {
+      managerPid = pid;
+      return true;
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) return false;
+    ::usleep(50000);
+  }
+  ::kill(pid, SIGTERM);
+  ::waitpid(pid, nullptr, 0);
+  return false;
 }
 
 std::string TestDisplayName() { return displayName; }

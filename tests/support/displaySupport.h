@@ -15,6 +15,10 @@
 
 // Starts the server once per process and points DISPLAY at it.
 bool TestDisplayStart();
+// A window manager (openbox) on the private server, started once per process
+// after TestDisplayStart and stopped with the server; false when it cannot
+// be started (tests that need one skip themselves then).
+bool TestWindowManagerStart();
 // ":N" of the running server, "" when none.
 std::string TestDisplayName();
 // The folder where tests keep artefacts for a person to look at

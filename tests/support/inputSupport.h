@@ -114,4 +114,13 @@ inline SDL_Event SdlFocusLost(int window) {
   return e;
 }
 
+// A window event of another kind (the pointer entering or leaving, ...).
+inline SDL_Event SdlWindowEvent(int window, SDL_WindowEventID kind) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = static_cast<uint32_t>(window);
+  e.window.event = static_cast<uint8_t>(kind);
+  return e;
+}
+
 inline void Send(const SDL_Event& event) { PlatformEventDispatch(event); }

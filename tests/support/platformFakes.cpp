@@ -188,6 +188,9 @@ void PlatformTestSetApplication(const PlatformFakeApplication* application) {
     d.appMinimized = application && application->minimized ? application->minimized : real().appMinimized;
     d.appActive = application && application->active ? application->active : real().appActive;
     d.keepAwake = application && application->keepAwake ? application->keepAwake : real().keepAwake;
+    if (!application) d.eventsWait = real().eventsWait;
+    else if (application->eventsWait) d.eventsWait = application->eventsWait;
+    else d.eventsWait = [](uint32_t) {};
   });
 }
 
@@ -213,12 +216,23 @@ void PlatformInputTestSetJoysticks(const std::vector<PlatformJoystickInfo>& joys
 
 PlatformCursorWarp PlatformInputTestLastWarp() { return lastWarp; }
 
+void PlatformInputTestSetCursor(int x, int y) {
+  change([&](PlatformDriver& d) {
+    d.cursorScreenPosition = [x, y](int& cx, int& cy) {
+      cx = x;
+      cy = y;
+      return true;
+    };
+  });
+}
+
 void PlatformInputTestReset() {
   windows.clear();
   lastWarp = PlatformCursorWarp{};
   change([](PlatformDriver& d) {
     d.windowScreenRect = real().windowScreenRect;
     d.cursorSetInWindow = real().cursorSetInWindow;
+    d.cursorScreenPosition = real().cursorScreenPosition;
     d.joysticks = real().joysticks;
   });
 }

@@ -55,12 +55,14 @@ struct PlatformFakeMonitors {
 };
 void PlatformTestSetMonitors(const PlatformFakeMonitors* monitors);
 
-// A fake application: whether it is minimised and active, and the
-// keep-awake nudge; nullptr puts the system's back.
+// A fake application: whether it is minimised and active, the keep-awake
+// nudge and the wait for the next window event (an empty one returns at
+// once); nullptr puts the system's back.
 struct PlatformFakeApplication {
   std::function<bool()> minimized;
   std::function<bool()> active;
   std::function<void()> keepAwake;
+  std::function<void(uint32_t ms)> eventsWait;
 };
 void PlatformTestSetApplication(const PlatformFakeApplication* application);
 
@@ -75,5 +77,9 @@ struct PlatformCursorWarp {
   int x = 0, y = 0;
 };
 PlatformCursorWarp PlatformInputTestLastWarp();
-// Takes out the fake windows, the recorded warp and the fake joysticks.
+// Puts the system pointer at a screen position (as far as the platform's
+// reading of it goes).
+void PlatformInputTestSetCursor(int x, int y);
+// Takes out the fake windows, the recorded warp, the fake cursor and the
+// fake joysticks.
 void PlatformInputTestReset();

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include <sys/wait.h>
@@ -16,7 +17,9 @@
 #include "fwkDataFile.h"
 #include "fwkImage.h"
 #include "fwkMat.h"
+#include "fwkPath.h"
 #include "fwkUtilities.h"
+#include "imageFixtures.h"
 #include "testSupport.h"
 
 namespace {
@@ -32,10 +35,17 @@ std::string BuilderPath() {
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
-// Runs the builder; returns its exit status and leaves stdout and stderr in
+// Runs a command; returns its exit status and leaves stdout and stderr in
 // output.
+int RunCommand(const std::string& command, std::string& output);
+
+// Runs the builder.
 int RunBuilder(const std::string& arguments, std::string& output) {
-  std::string command = Quoted(BuilderPath()) + " " + arguments + " 2>&1";
+  return RunCommand(Quoted(BuilderPath()) + " " + arguments, output);
+}
+
+int RunCommand(const std::string& program, std::string& output) {
+  std::string command = program + " 2>&1";
   output.clear();
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return -1;
@@ -149,11 +159,45 @@ void CheckPicture(const std::string& name) {
   ImageFree(image);
 }
 
+// A room layer: the room's size; a walk area holds floor and what blocks it.
+void CheckRoomLayer(const std::string& name, const matData& map) {
+  EXPECT_EQ(map.width, 1280);
+  EXPECT_EQ(map.height, 720);
+  if (UtilUpperCase(name).find("WALK AREA") == std::string::npos) return;
+  ASSERT_EQ(map.entries.size(), 2u);
+  EXPECT_EQ(map.entries[0].color, pathWalkColorDefault);
+  EXPECT_EQ(map.entries[1].color, pathBlockColorDefault);
+  EXPECT_EQ(MatGetEntryName(map, 640, 600), "Floor");
+  EXPECT_EQ(MatGetEntryName(map, 640, 100), "Block");
+}
+
+// A path tree: one room; where it has nodes, every pair is joined.
+void CheckPathTree(const std::string& name) {
+  SCOPED_TRACE(name);
+  TPathData tree;
+  ASSERT_TRUE(tree.PathsLoad(name));
+  ASSERT_EQ(tree.RoomCount(), 1);
+  const TPathRoom& room = *tree.Room(0);
+  for (int32_t s = 0; s < room.NodeCount(); ++s)
+    for (int32_t e = 0; e < room.NodeCount(); ++e)
+      if (s != e) EXPECT_GE(room.LookupEntry(s, e).pathIndex, 0) << s << " to " << e;
+}
+
 void CheckMap(const std::string& name) {
   SCOPED_TRACE(name);
   matData map = MatOpen(name);
   ASSERT_TRUE(MatDataIsValid(map));
+  const std::string upper = UtilUpperCase(name);
+  if (upper.rfind("BIN\\ROOMS\\", 0) == 0 && upper.find("\\BACKGROUND\\") != std::string::npos)
+    return CheckRoomLayer(name, map);
   ASSERT_EQ(map.entries.size(), 2u);
+  if (upper.find("\\FOG\\") != std::string::npos) {
+    // A fog layer's map: covered everywhere, the uncovered entry last.
+    EXPECT_EQ(map.entries[0].name, "FOG");
+    EXPECT_EQ(map.entries[1].color & 0xFFu, 0u);
+    EXPECT_EQ(std::count(map.pixels.begin(), map.pixels.end(), 0), static_cast<long>(map.pixels.size()));
+    return;
+  }
   size_t inside = 0;
   for (uint8_t p : map.pixels) inside += p;
   EXPECT_GT(inside, 0u);
@@ -208,18 +252,68 @@ void CheckSheet(const std::string& name, const std::string& b) {
   EXPECT_EQ(at, lines.size());
 }
 
+// A file of the demo folder that the builder copies: the content holds its
+// bytes unchanged.
+bool CopiedAsItIs(const std::string& name, const std::string& bytes) {
+  const fs::path demo = fs::path(PALLWICK_TEST_SOURCE_DIR).parent_path() / "demo";
+  fs::path source = demo;
+  std::string rest = name.substr(name.find('\\') + 1);
+  for (size_t at = 0; at <= rest.size();) {
+    size_t end = rest.find('\\', at);
+    if (end == std::string::npos) end = rest.size();
+    source /= rest.substr(at, end - at);
+    at = end + 1;
+  }
+  std::error_code error;
+  if (!fs::is_regular_file(source, error)) return false;
+  std::ifstream in(source, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_TRUE(text.str() == bytes) << name;
+  return true;
+}
+
+// An icon file: square entries, each with transparent corners and an opaque
+// middle.
+void CheckIcon(const std::string& name) {
+  SCOPED_TRACE(name);
+  imageData* icon = nullptr;
+  ImageOpen(name, icon);
+  ASSERT_NE(icon, nullptr);
+  int entries = 0;
+  for (imageData* r = icon; r; r = r->next) {
+    ++entries;
+    EXPECT_EQ(r->loaded, 1);
+    ASSERT_EQ(r->error, 0);
+    ASSERT_EQ(r->width, r->height);
+    ASSERT_EQ(r->pixels.size(), size_t(r->width) * size_t(r->height));
+    EXPECT_EQ(r->sourceBits, 24);
+    EXPECT_EQ(r->pixels[0] >> 24, 0u) << r->width;
+    EXPECT_EQ(r->pixels[size_t(r->height / 2) * size_t(r->width) + size_t(r->width / 2)] >> 24, 0xFFu) << r->width;
+  }
+  EXPECT_GE(entries, 2);
+  ImageFree(icon);
+}
+
 // Reads one content name back by its kind.
 void CheckContent(const std::string& name) {
   std::string bytes;
   ASSERT_TRUE(ReadContent(name, bytes)) << name;
   std::string extension = Extension(name);
+  if (CopiedAsItIs(name, bytes)) {
+    // The author's own file: its bytes are checked; a picture must also load.
+    if (extension == ".BMP" || extension == ".TGA") CheckPicture(name);
+    return;
+  }
   if (extension == ".FOT") CheckFont(name, bytes);
   else if (extension == ".BMP" || extension == ".TGA") CheckPicture(name);
+  else if (extension == ".ICO") CheckIcon(name);
   else if (extension == ".MAT") CheckMap(name);
   else if (extension == ".WAV") CheckWav(name, bytes);
   else if (extension == ".OGG") CheckOgg(name, bytes);
   else if (extension == ".VMC") EXPECT_GT(bytes.size(), 8u) << name;
   else if (extension == ".TXT") CheckSheet(name, bytes);
+  else if (extension == ".PTH") CheckPathTree(name);
   else ADD_FAILURE() << "unexpected file " << name;
 }
 
@@ -339,6 +433,7 @@ TEST_F(ContentBuilderTest, BadSourcesFailWithTheirLine) {
     const char* page;
     const char* message;
   };
+  const std::string longText = "object Label L\n  text \"" + std::string(300, 'a') + "\"\nend\n";
   const badCase cases[] = {
       {"picture Bin\\A.tga nosuchrecipe 8 8\n", nullptr, "content.manifest:1:"},
       {"\n\nsound Bin\\A.mp3 tone 440 100\n", nullptr, "content.manifest:3:"},
@@ -346,7 +441,9 @@ TEST_F(ContentBuilderTest, BadSourcesFailWithTheirLine) {
       {"colour Bin\\A.tga icon 8 8 star\n", nullptr, "unknown kind"},
       {"picture \"Bin\\A.tga icon 8 8 star\n", nullptr, "unclosed quote"},
       {"picture Bin\\A.tga icon 8 8 star\npicture bin\\a.TGA icon 8 8 gem\n", nullptr, "is also made by content.manifest:1"},
-      {"", "code\n  frobnicate 1\n", "page.vms"},
+      {"", "code\n  frobnicate 1\n", "page.vms: line 2: unknown mnemonic \"frobnicate\""},
+      {"", "object Label L\n  text \"x\"\n", "page.vms: line 1: object L has no end"},
+      {"", longText.c_str(), "page.vms: line 2: the text of field text is 300 bytes long; it holds at most 255"},
   };
   for (const badCase& c : cases) {
     SCOPED_TRACE(c.manifest);
@@ -359,6 +456,159 @@ TEST_F(ContentBuilderTest, BadSourcesFailWithTheirLine) {
     EXPECT_EQ(status, 1) << output;
     EXPECT_NE(output.find(c.message), std::string::npos) << output;
   }
+
+  // Every page with a mistake is reported before the build stops.
+  TestFolder folder;
+  folder.write("source/content.manifest", "");
+  folder.write("source/Interface/a.vms", "code\n  jmp nowhere\n");
+  folder.write("source/Interface/b.vms", "code\n  ret\n");
+  folder.write("source/Interface/c.vms", "object Label L\n  colour 1\nend\n");
+  std::string output;
+  int status = RunBuilder("--source " + Quoted(folder.root() + "/source") + " " + Quoted(folder.game()), output);
+  if (output.find("no script assembler") == std::string::npos) {
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_NE(output.find("a.vms: line 2: undefined label \"nowhere\""), std::string::npos) << output;
+    EXPECT_NE(output.find("c.vms: line 2: unknown field colour"), std::string::npos) << output;
+  }
+}
+
+// The author's own files: every file of the sources that the builder does
+// not compile or draw is copied to the same path below Bin (or the patch's
+// Bin), and packed into the archive; the folder's own files are not.
+class AuthorFilesTest : public ContentBuilderTest {
+ protected:
+  void SetUp() override {
+    ContentBuilderTest::SetUp();
+    if (IsSkipped()) return;
+    FixtureRows rows = FixtureColors(3, 2, true);
+    TgaOptions tga;
+    tga.depth = 32;
+    tga.descriptor = 0x28;
+    picture = TgaBuild(rows, tga);
+    folder.write("source/content.manifest", "picture Bin\\Images\\Dot.tga icon 16 16 star\n");
+    folder.write("source/Interface/Mine/Images/Picture.tga", picture);
+    folder.write("source/Interface/Mine/Sounds/notes.txt", "a text of the author\r\n");
+    folder.write("source/patch/Interface/Mine/Images/Picture.tga", picture + "patched");
+    folder.write("source/README.md", "about the folder");
+    folder.write("source/CMakeLists.txt", "# build file");
+    folder.write("source/.hidden/skip.tga", picture);
+  }
+  std::string source() { return "--source " + Quoted(folder.root() + "/source") + " "; }
+  TestFolder folder;
+  std::string picture;
+};
+
+TEST_F(AuthorFilesTest, ArePickedUpInTheTreeTheArchiveAndThePatch) {
+  std::string output;
+  ASSERT_EQ(RunBuilder(source() + "--patch " + Quoted(folder.game()), output), 0) << output;
+  EXPECT_EQ(folder.read("game/Bin/Interface/Mine/Images/Picture.tga"), picture);
+  EXPECT_EQ(folder.read("game/Bin/Interface/Mine/Sounds/notes.txt"), "a text of the author\r\n");
+  EXPECT_EQ(folder.read("game/Patch000001/Bin/Interface/Mine/Images/Picture.tga"), picture + "patched");
+  EXPECT_FALSE(folder.exists("game/Bin/README.md"));
+  EXPECT_FALSE(folder.exists("game/Bin/CMakeLists.txt"));
+  EXPECT_FALSE(folder.exists("game/Bin/.hidden"));
+  EXPECT_FALSE(folder.exists("game/Bin/patch"));
+
+  std::vector<std::string> names = listed(source() + "--patch");
+  for (const char* name : {"Bin\\Interface\\Mine\\Images\\Picture.tga", "Bin\\Interface\\Mine\\Sounds\\notes.txt",
+                           "Patch000001\\Bin\\Interface\\Mine\\Images\\Picture.tga"})
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+
+  TestFolder packed;
+  ASSERT_EQ(RunBuilder(source() + "--archive " + Quoted(packed.game()), output), 0) << output;
+  EXPECT_FALSE(packed.exists("game/Bin"));
+  CoreStart();
+  started = true;
+  std::string bytes;
+  ASSERT_TRUE(ReadContent("Bin\\Interface\\Mine\\Images\\Picture.tga", bytes));
+  EXPECT_EQ(bytes, picture);
+  CheckPicture("Bin\\Interface\\Mine\\Images\\Picture.tga");
+}
+
+TEST_F(AuthorFilesTest, AFileMadeTwiceIsRefused) {
+  folder.write("source/Images/Dot.tga", picture);
+  std::string output;
+  EXPECT_EQ(RunBuilder(source() + Quoted(folder.game()), output), 1);
+  EXPECT_NE(output.find("Bin\\Images\\Dot.tga is also made by content.manifest:1"), std::string::npos) << output;
+}
+
+// After a rename or a removal the next build leaves nothing of the old name.
+TEST_F(AuthorFilesTest, OutputsOfRemovedSourcesAreGoneAfterTheNextBuild) {
+  folder.write("source/Interface/Old/Scripts/page.vms", "code\nmain:\n  ret\n");
+  std::string output;
+  ASSERT_EQ(RunBuilder(source() + "--patch " + Quoted(folder.game()), output), 0) << output;
+  const bool assembled = output.find("no script assembler") == std::string::npos;
+  if (assembled) {
+    EXPECT_TRUE(folder.exists("game/Bin/Interface/Old/Scripts/page.vmc"));
+  }
+  ASSERT_TRUE(folder.exists("game/Bin/Interface/Mine/Images/Picture.tga"));
+
+  fs::remove_all(folder.root() + "/source/Interface/Old");
+  fs::rename(folder.root() + "/source/Interface/Mine/Images/Picture.tga",
+             folder.root() + "/source/Interface/Mine/Images/Renamed.tga");
+  fs::remove(folder.root() + "/source/patch/Interface/Mine/Images/Picture.tga");
+  folder.write("source/content.manifest", "picture Bin\\Images\\Other.tga icon 16 16 star\n");
+  ASSERT_EQ(RunBuilder(source() + "--patch " + Quoted(folder.game()), output), 0) << output;
+  EXPECT_FALSE(folder.exists("game/Bin/Interface/Old"));
+  EXPECT_FALSE(folder.exists("game/Bin/Interface/Mine/Images/Picture.tga"));
+  EXPECT_EQ(folder.read("game/Bin/Interface/Mine/Images/Renamed.tga"), picture);
+  EXPECT_FALSE(folder.exists("game/Bin/Images/Dot.tga"));
+  EXPECT_TRUE(folder.exists("game/Bin/Images/Other.tga"));
+  EXPECT_FALSE(folder.exists("game/Patch000001/Bin/Interface/Mine/Images/Picture.tga"));
+  EXPECT_TRUE(folder.exists("game/Bin/Interface/Mine/Sounds/notes.txt"));
+}
+
+// A callapp of a name the game's routine table does not hold is a warning
+// with its file and line; the build still succeeds.
+TEST_F(AuthorFilesTest, AnUnknownRoutineIsAWarningWithItsLine) {
+  folder.write("source/Interface/Mine/Scripts/page.vms",
+               "object Render R\n  appRoutineName \"AppRenderNothing\"\nend\n"
+               "object AppObj A\n  scriptRender \"AppRenderAgents\"\n  scriptInObject \"AppLog\"\nend\n"
+               "object Render Fine\n  appRoutineName \"AppRenderDialog\"\nend\n"
+               "code\nmain:\n  callapp AppLog\n  callapp appmainmenu\n  callapp AppNoSuchThing\n"
+               "  callapp AppRenderDialog\n  ret\n");
+  folder.write("routines.txt",
+               "AppLog\nAppMainMenu\nrender: AppRenderDialog\nobjectRender: AppRenderAgents\ninObject: AppIn\n");
+  std::string output;
+  ASSERT_EQ(RunBuilder(source() + "--routines " + Quoted(folder.root() + "/routines.txt") + " " +
+                           Quoted(folder.game()),
+                       output),
+            0)
+      << output;
+  if (output.find("no script assembler") != std::string::npos) GTEST_SKIP() << output;
+  const std::string page = folder.root() + "/source/Interface/Mine/Scripts/page.vms";
+  const char* const warnings[] = {
+      ": line 2: warning: AppRenderNothing is not a render procedure of the game",
+      ": line 6: warning: AppLog is not a hit test of application objects of the game",
+      ": line 15: warning: AppNoSuchThing is not a routine of the game",
+      ": line 16: warning: AppRenderDialog is not a routine of the game",
+  };
+  for (const char* warning : warnings) EXPECT_NE(output.find(page + warning), std::string::npos) << warning << output;
+  EXPECT_EQ(output.find("AppLog is not a routine"), std::string::npos) << output;
+  EXPECT_EQ(output.find("appmainmenu is not"), std::string::npos) << output;
+  EXPECT_EQ(output.find("AppRenderAgents is not"), std::string::npos) << output;
+  EXPECT_EQ(output.find("AppRenderDialog is not a render"), std::string::npos) << output;
+  EXPECT_TRUE(folder.exists("game/Bin/Interface/Mine/Scripts/page.vmc"));
+}
+
+// vmcasm on the command line: a text too long for its field stops it with
+// the file, the line and what does not fit, status 1 and no output file.
+TEST(VmcasmTool, RefusesWhatDoesNotFitWithFileAndLine) {
+  const char* build = std::getenv("PALLWICK_BUILD_DIR");
+  const std::string vmcasm = build ? std::string(build) + "/tools/vmcasm" : "";
+  if (vmcasm.empty() || !fs::exists(vmcasm)) GTEST_SKIP() << "vmcasm is not built";
+  TestFolder folder;
+  const std::string source = folder.root() + "/long.vms", output = folder.root() + "/long.vmc";
+  folder.write("long.vms", "object Label L\n  text \"" + std::string(300, 'a') + "\"\nend\n");
+  std::string text;
+  EXPECT_EQ(RunCommand(Quoted(vmcasm) + " " + Quoted(source) + " " + Quoted(output), text), 1);
+  EXPECT_EQ(text, source + ": line 2: the text of field text is 300 bytes long; it holds at most 255\n");
+  EXPECT_FALSE(fs::exists(output));
+
+  folder.write("ok.vms", "object Label L\n  text \"" + std::string(255, 'a') + "\"\nend\n");
+  const std::string fits = folder.root() + "/ok.vms";
+  EXPECT_EQ(RunCommand(Quoted(vmcasm) + " " + Quoted(fits) + " " + Quoted(output), text), 0) << text;
+  EXPECT_NE(folder.read("long.vmc").find(std::string(255, 'a')), std::string::npos);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 namespace {
 
+// Assemble, disassemble, assemble again: the same bytes (below).
+void RoundTrip(const std::string& bytes, const std::string& what);
+
 const char* const everything = R"(
 version 29
 routine AppFirst
@@ -237,25 +240,205 @@ TEST(VmcAssembler, MistakesNameTheirLine) {
     const char* source;
     const char* error;
   };
+  const std::string labelFields =
+      "displayId, order, anchorLeft, anchorRight, anchorTop, anchorBottom, captureMouse, left, top, fontFile, "
+      "color, alpha, text, visible, wrapWidth, wrapHeight, wrapLineOffset, firstLine, align";
+  const std::string unknownColour =
+      "line 3: unknown field colour of class TScriptObjectLabel; its fields are " + labelFields;
   const mistake cases[] = {
-      {"object Blob X\nend\n", "line 1: unknown class \"Blob\""},
-      {"object Button X\n  colour 5\nend\n", "line 2: no number field \"colour\" in this class"},
-      {"object Button X\n", "line 1: missing \"end\" or \"}\""},
-      {"code\n  jmp nowhere\n", "line 0: undefined label \"nowhere\""},
+      {"object Blob X\nend\n",
+       "line 1: unknown class \"Blob\"; the classes are Button, Color, Display, Image, Label, List, Pointer, Slider, "
+       "Mat, Render, AnimatedTexture, AppObj, Camera, Scene, Model"},
+      {"object Label L\n  left 1\n  colour 5\nend\n", unknownColour.c_str()},
+      {"object Label L\n  left 1\n  colour \"red\"\nend\n", unknownColour.c_str()},
+      {"object Button X\n", "line 1: object X has no end"},
+      {"object Label A\n  left 1\nobject Label B\nend\n", "line 3: object A has no end"},
+      {"object Label A\ncode\n  ret\n", "line 2: object A has no end"},
+      {"object Image I\n  frames {\n    frame \"\" \"a.tga\"\n", "line 2: frame set frames of object I has no }"},
+      {"object Image I\n  frames {\nend\n", "line 3: frame set frames of object I has no }"},
+      {"object Label L\n  left 1 2\nend\n", "line 2: field left takes one number"},
+      {"object Label L\n  left 12x\nend\n", "line 2: field left takes one number"},
+      {"object Label L\n  left\nend\n", "line 2: field left takes one number"},
+      {"object Label L\n  left \"3\"\nend\n", "line 2: field left takes one number"},
+      {"object Label L\n  alpha 300\nend\n", "line 2: field alpha takes one number from 0 to 255"},
+      {"object Label L\n  displayId -1\nend\n", "line 2: field displayId takes one number from 0 to 255"},
+      {"object Label L\n  text \"a\" \"b\"\nend\n", "line 2: field text takes one string"},
+      {"object Label L\n  text 5\nend\n", "line 2: field text takes one string"},
+      {"object Label L\n  text \"He said \"hi\"\"\nend\n", "line 2: a quote inside a string is written as `\\\"`"},
+      {"object Label L\n  text \"a\"b\nend\n", "line 2: a quote inside a string is written as `\\\"`"},
+      {"object Label L\n  text hi\"\nend\n", "line 2: a quote inside a string is written as `\\\"`"},
+      {"object Label L\n  text \"open\nend\n", "line 2: unterminated string"},
+      {"object Label L\n  text \"ends in \\\"\nend\n", "line 2: unterminated string"},
+      {"object Image I\n  frames \"a.tga\"\nend\n", "line 2: field frames takes a frame set: frames {"},
+      {"object Image I\n  frames {\n    blend 256\n  }\nend\n", "line 3: blend takes one number from 0 to 255"},
+      {"object Image I\n  frames {\n    frame \"\" 5\n  }\nend\n",
+       "line 3: frame takes its map file and its pictures, each a string"},
+      {"object Image I\n  frames {\n    picture \"a\"\n  }\nend\n", "line 3: expected blend, memory, frame or }"},
+      {"object Camera C\n  objects \"A\" B\nend\n", "line 2: field objects takes strings"},
+      {"object AnimatedTexture T\n  triangle 1 2 3\nend\n", "line 2: a triangle takes 12 numbers"},
+      {"object AnimatedTexture T\n  triangle 1 2 3 4 5 6 7 8 9 10 11 1z\nend\n",
+       "line 2: a triangle takes 12 numbers; \"1z\" is not one"},
+      {"object Label L\n  end now\nend\n", "line 2: end takes nothing after it"},
+      {"version\n", "line 1: version takes one number"},
+      {"end\n", "line 1: unexpected \"end\"; expected version, routine, object, listener, listenerbyte or code"},
+      {"code\n  ret\n  jmp nowhere\n", "line 3: undefined label \"nowhere\""},
+      {"code\n  jmp later\n  jmp first\nfirst:\n  jmp later\n", "line 2: undefined label \"later\""},
+      {"listener OnEvent\ncode\n  ret\n", "line 1: undefined listener label \"OnEvent\""},
       {"code\n  frobnicate\n", "line 2: unknown mnemonic \"frobnicate\""},
       {"code\n  push \"open\n", "line 2: unterminated string"},
+      {"code\n  push \"a\"\"b\"\n", "line 2: a quote inside a string is written as `\\\"`"},
       {"code\n  add 1\n", "line 2: ADD takes 2 operand(s)"},
       {"object List L\nend\ncode\n  getprop L.itemText\n", "line 4: GETPROP takes 2 operand(s)"},
-      {"object Color C\nend\ncode\n  getprop C.text\n", "line 4: unknown attribute \"text\""},
       {"code\n  setprop X.order, 1\n", "line 2: unknown object \"X\""},
       {"code\na:\na:\n", "line 3: label \"a\" placed twice"},
+      {"code\n  jmp \"a\"\n", "line 2: expected a label, not \"a\""},
       {"code\n  callsys SysNothing\n", "line 2: unknown built-in \"SysNothing\""},
+      {"code\n  callapp 65536\n", "line 2: callapp takes a routine name or a number from 0 to 65535"},
   };
   for (const auto& c : cases) {
     std::string bytes, error;
     EXPECT_FALSE(VmcAssemble(c.source, bytes, error)) << c.source;
     EXPECT_EQ(error, c.error) << c.source;
   }
+  // An unknown attribute names the class and lists the attributes it has.
+  std::string bytes, error;
+  EXPECT_FALSE(VmcAssemble("object Color C\nend\ncode\n  getprop C.text\n", bytes, error));
+  const std::string start = "line 4: unknown attribute \"text\" of class TScriptObjectColor for getprop; its attributes are ";
+  EXPECT_EQ(error.substr(0, start.size()), start);
+  EXPECT_NE(error.find(VmcAttributeName(scriptObjectColor, true, 0)), std::string::npos) << error;
+  EXPECT_NE(error.find(", order"), std::string::npos) << error;
+}
+
+// Nothing is cut: every text one byte past its length field, and an object
+// or routine past number 65535, is refused at its line; the largest that
+// fit assemble and read back through the disassembler.
+TEST(VmcAssembler, OversizeContentIsRefusedAtItsLine) {
+  struct oversize {
+    std::string source;
+    std::string error;
+  };
+  const std::string s256(256, 'a'), s255(255, 'a');
+  const std::string long256 = "\"" + s256 + "\"";
+  const oversize cases[] = {
+      {"object Label " + s256 + "\nend\n", "line 1: the object name is 256 bytes long; it holds at most 255"},
+      {"object Label L\n  text " + long256 + "\nend\n",
+       "line 2: the text of field text is 256 bytes long; it holds at most 255"},
+      {"object Label L\n  fontFile " + long256 + "\nend\n",
+       "line 2: the text of field fontFile is 256 bytes long; it holds at most 255"},
+      {"object Image I\n  frames {\n    frame " + long256 + "\n  }\nend\n",
+       "line 3: the map file name is 256 bytes long; it holds at most 255"},
+      {"object Image I\n  frames {\n    frame \"\" \"a\" " + long256 + "\n  }\nend\n",
+       "line 3: the picture file name is 256 bytes long; it holds at most 255"},
+      {"object Camera C\n  objects \"A\" " + long256 + "\nend\n",
+       "line 2: a name of field objects is 256 bytes long; it holds at most 255"},
+      {"routine " + s256 + "\n", "line 1: the routine name is 256 bytes long; it holds at most 255"},
+      {"code\n  callapp " + s256 + "\n", "line 2: the routine name is 256 bytes long; it holds at most 255"},
+      {"version 8\ncode\n  push " + long256 + "\n",
+       "line 3: the string is 256 bytes long; it holds at most 255 at version 8"},
+      {"code\n  push \"" + std::string(65536, 'b') + "\"\n",
+       "line 2: the string is 65536 bytes long; it holds at most 65535 at version 29"},
+  };
+  for (const auto& c : cases) {
+    std::string bytes, error;
+    EXPECT_FALSE(VmcAssemble(c.source, bytes, error)) << c.source.substr(0, 40);
+    EXPECT_EQ(error, c.error) << c.source.substr(0, 40);
+  }
+
+  const std::string fits = "version 8\nroutine " + s255 + "\nobject Label " + s255 + "\n  text \"" + s255 +
+                           "\"\nend\ncode\n  push \"" + s255 + "\"\n  callapp " + s255 + "\n";
+  std::string bytes, error;
+  ASSERT_TRUE(VmcAssemble(fits, bytes, error)) << error;
+  RoundTrip(bytes, "the longest short strings");
+  const std::string longCode = "code\n  push \"" + std::string(65535, 'b') + "\"\n";
+  ASSERT_TRUE(VmcAssemble(longCode, bytes, error)) << error;
+  RoundTrip(bytes, "the longest code string");
+}
+
+TEST(VmcAssembler, ObjectsAndRoutinesPastTheSixteenBitNumbersAreRefused) {
+  std::string objects;
+  for (int i = 0; i <= 65537; ++i) objects += "object Color C" + std::to_string(i) + "\nend\n";
+  const size_t codeLine = 2 * 65538 + 2;
+  std::string bytes, error;
+  ASSERT_TRUE(VmcAssemble(objects + "code\n  setprop C65535.left, 1\n", bytes, error)) << error;
+  EXPECT_FALSE(VmcAssemble(objects + "code\n  setprop C65537.left, 1\n", bytes, error));
+  EXPECT_EQ(error, "line " + std::to_string(codeLine) +
+                       ": object C65537 is number 65537; instructions reach objects 0 to 65535");
+
+  std::string routines;
+  for (int i = 0; i < 65536; ++i) routines += "routine R" + std::to_string(i) + "\n";
+  ASSERT_TRUE(VmcAssemble(routines + "code\n  callapp R65535\n", bytes, error)) << error;
+  EXPECT_FALSE(VmcAssemble(routines + "code\n  callapp R65536\n", bytes, error));
+  EXPECT_EQ(error, "line 65538: routine R65536 would be number 65536; callapp reaches routines 0 to 65535");
+  EXPECT_FALSE(VmcAssemble(routines + "routine Extra\n", bytes, error));
+  EXPECT_EQ(error, "line 65537: routine Extra would be number 65536; callapp reaches routines 0 to 65535");
+}
+
+// The writer itself refuses what does not fit instead of cutting it.
+TEST(VmcWriterTest, TextsLongerThanTheirFieldFailTheBuild) {
+  VmcWriter names;
+  names.Object(scriptObjectLabel, std::string(256, 'n'));
+  std::string bytes, error;
+  EXPECT_FALSE(names.Build(bytes, error));
+  EXPECT_EQ(error, "object 0 name: 256 bytes do not fit in a short string (255)");
+
+  VmcWriter text;
+  text.Object(scriptObjectLabel, "L").SetString("text", std::string(300, 't'));
+  EXPECT_FALSE(text.Build(bytes, error));
+  EXPECT_EQ(error, "object 0 text: 300 bytes do not fit in a short string (255)");
+
+  VmcWriter code(8);
+  code.code.Push(VmcStr(std::string(256, 'c')));
+  EXPECT_FALSE(code.Build(bytes, error));
+  EXPECT_EQ(error, "a code string: 256 bytes do not fit in 255");
+}
+
+// Inside strings only \\, \", \n, \t and \xHH are escapes: a content path
+// written with single backslashes gives the bytes of its doubled form.
+TEST(VmcAssembler, SingleBackslashesInPathsStayBackslashes) {
+  auto page = [](const std::string& path) {
+    return "object Image I\n  frames {\n    frame \"\" \"" + path + "\"\n  }\nend\ncode\n  push \"" + path +
+           "\"\n  ret\n";
+  };
+  std::string single, doubled, error;
+  ASSERT_TRUE(VmcAssemble(page("Bin\\Interface\\Mine\\Images\\Picture.bmp"), single, error)) << error;
+  ASSERT_TRUE(VmcAssemble(page("Bin\\\\Interface\\\\Mine\\\\Images\\\\Picture.bmp"), doubled, error)) << error;
+  EXPECT_TRUE(single == doubled);
+  EXPECT_NE(single.find("Bin\\Interface\\Mine\\Images\\Picture.bmp"), std::string::npos);
+
+  struct escape {
+    const char* written;
+    const char* text;
+  };
+  const escape escapes[] = {
+      {"a\\\\b", "a\\b"},    {"a\\\"b", "a\"b"},   {"a\\nb", "a\nb"},     {"a\\tb", "a\tb"},
+      {"a\\x41b", "aAb"},    {"a\\xZZ", "a\\xZZ"}, {"a\\x4", "a\\x4"},    {"a\\qb", "a\\qb"},
+      {"C:\\Games\\", "C:\\Games\\"}, {"\\", "\\"},
+  };
+  for (const escape& e : escapes) {
+    SCOPED_TRACE(e.written);
+    std::string viaSource, error2;
+    // "\\" alone at the end would escape the closing quote: such a text ends in \\ instead.
+    std::string written = e.written;
+    if (written.back() == '\\') written += '\\';
+    ASSERT_TRUE(VmcAssemble("code\n  push \"" + written + "\"\n", viaSource, error2)) << error2;
+    VmcWriter w;
+    w.code.Push(VmcStr(e.text));
+    EXPECT_TRUE(viaSource == w.Bytes());
+  }
+}
+
+TEST(VmcAssembler, ReportsTheRoutinesItNamesWithTheirLines) {
+  std::vector<vmcRoutineUse> uses;
+  std::string bytes, error;
+  ASSERT_TRUE(VmcAssemble("routine AppFirst\ncode\n  callapp AppLog\n  callapp 3\n  callapp AppLog\n", bytes,
+                          error, &uses))
+      << error;
+  ASSERT_EQ(uses.size(), 3u);
+  EXPECT_EQ(uses[0].name, "AppFirst");
+  EXPECT_EQ(uses[0].line, 1);
+  EXPECT_EQ(uses[1].name, "AppLog");
+  EXPECT_EQ(uses[1].line, 3);
+  EXPECT_EQ(uses[2].line, 5);
 }
 
 TEST(VmcAssembler, AttributeAndBuiltInNames) {

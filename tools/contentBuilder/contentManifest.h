@@ -7,9 +7,9 @@
 //   <kind> <path> <recipe> <arguments...>
 //   patch <kind> <path> <recipe> <arguments...>
 //
-// kind is font, picture, map, sound or character; path is the content name as
-// the game asks for it ("Bin\Common\Fonts\Hotspot.fot"), for a character the
-// folder that receives its files; the recipe and its arguments
+// kind is font, picture, map, sound, character or room; path is the content
+// name as the game asks for it ("Bin\Common\Fonts\Hotspot.fot"), for a
+// character or a room the folder that receives its files; the recipe and its arguments
 // say how the file is made (contentRecipes). A line that starts with "patch"
 // belongs to the patch folder and is written only when one is asked for.
 #pragma once

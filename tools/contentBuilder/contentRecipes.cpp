@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "contentBoard.h"
 #include "contentFont.h"
 #include "contentSound.h"
 
@@ -422,6 +423,51 @@ bool drawShade(recipeContext& r, std::string&) {
   return true;
 }
 
+// --- speech bubbles -----------------------------------------------------------
+
+// One of the thirteen pieces of a speech bubble: a cream paper with an ink
+// rim. The edge pieces repeat along the rim, so each is the same at every
+// column (or row); the corners round it off; the tails are drawn for a quad
+// one piece wide and two high whose half next to the bubble covers its rim.
+bool drawBubble(recipeContext& r, std::string& error) {
+  ContentCanvas& c = r.canvas;
+  const uint32_t paper = ContentRGBA(250, 244, 226), ink = ContentRGBA(40, 32, 26);
+  const float w = r.w, h = r.h, rim = std::max(2.0f, std::min(w, h) * 0.18f);
+  const std::string piece = r.word(0);
+  if (piece == "center") {
+    c.clear(paper);
+  } else if (piece == "top" || piece == "bottom" || piece == "left" || piece == "right") {
+    c.clear(paper);
+    if (piece == "top") c.rect(0, 0, w, rim, ink);
+    if (piece == "bottom") c.rect(0, h - rim, w, rim, ink);
+    if (piece == "left") c.rect(0, 0, rim, h, ink);
+    if (piece == "right") c.rect(w - rim, 0, rim, h, ink);
+  } else if (piece == "topleft" || piece == "topright" || piece == "bottomleft" || piece == "bottomright") {
+    // A quarter of a disc round the corner that meets the centre.
+    const float cx = piece == "topleft" || piece == "bottomleft" ? w : 0;
+    const float cy = piece == "topleft" || piece == "topright" ? h : 0;
+    c.clear(ContentRGBA(0, 0, 0, 0));
+    c.disc(cx, cy, std::min(w, h), ink);
+    c.disc(cx, cy, std::min(w, h) - rim, paper);
+  } else if (piece == "tailleft" || piece == "tailright" || piece == "tailleftup" || piece == "tailrightup") {
+    // Down tails hang from the lower rim (the upper half covers it); up
+    // tails rise from the upper rim (the lower half covers it).
+    const bool up = piece == "tailleftup" || piece == "tailrightup";
+    const bool left = piece == "tailleft" || piece == "tailleftup";
+    const float baseY = up ? h : 0, tipY = up ? 0 : h, tipX = left ? w * 0.1f : w * 0.9f;
+    c.clear(ContentRGBA(0, 0, 0, 0));
+    c.polygon({{w * 0.05f, baseY}, {w * 0.95f, baseY}, {tipX, tipY}}, ink);
+    const float inset = rim * 1.4f;
+    c.polygon({{w * 0.05f + inset, up ? h : 0}, {w * 0.95f - inset, up ? h : 0},
+               {tipX + (left ? inset * 0.6f : -inset * 0.6f), up ? tipY + inset : tipY - inset}},
+              paper);
+  } else {
+    error = "unknown bubble piece \"" + piece + "\"";
+    return false;
+  }
+  return true;
+}
+
 // --- icons -------------------------------------------------------------------
 
 std::vector<contentPoint> starPoints(float cx, float cy, float outer, float inner) {
@@ -507,6 +553,43 @@ bool drawIcon(recipeContext& r, std::string& error) {
   return symbol(r.canvas, name, cx - inner / 2, cy - inner / 2, inner, kCream, error);
 }
 
+// The game's emblem, the window icon: a night sky over a hill in a gold
+// frame, with a crescent moon and one lit window, the launcher picture in
+// small. Drawn the same at every size; the shapes are large enough to read
+// at 16 pixels.
+bool drawEmblem(recipeContext& r, std::string&) {
+  ContentCanvas& c = r.canvas;
+  const float side = std::min(r.w, r.h);
+  const float x0 = (r.w - side) / 2, y0 = (r.h - side) / 2;
+  const float radius = side * 0.2f;
+  auto badge = [&](float px, float py) {
+    return ContentDistanceRoundedRect(px, py, x0 + 0.5f, y0 + 0.5f, side - 1, side - 1, radius);
+  };
+  c.roundedGradient(x0 + 0.5f, y0 + 0.5f, side - 1, side - 1, radius, ContentRGBA(16, 22, 58),
+                    ContentRGBA(196, 120, 58));
+  // The moon: a disc less a disc beside it.
+  const float mx = x0 + side * 0.62f, my = y0 + side * 0.36f, mr = side * 0.2f;
+  c.paint(x0, y0, x0 + side, y0 + side,
+          [&](float px, float py) {
+            float outer = std::hypot(px - mx, py - my) - mr;
+            float bite = std::hypot(px - (mx - mr * 0.55f), py - (my - mr * 0.3f)) - mr * 0.85f;
+            return std::max(outer, -bite);
+          },
+          [](float, float) { return kCream; });
+  // The hill, inside the badge.
+  c.paint(x0, y0, x0 + side, y0 + side,
+          [&](float px, float py) {
+            float crest = y0 + side * (0.7f + 0.08f * std::sin((px - x0) / side * kPi * 1.6f));
+            return std::max(crest - py, badge(px, py));
+          },
+          [](float, float) { return ContentRGBA(18, 14, 28); });
+  const float lit = std::max(2.0f, side * 0.12f);
+  c.rect(x0 + side * 0.26f, y0 + side * 0.76f, lit, lit, kGoldBright);
+  const float frame = std::max(1.0f, side / 16);
+  c.roundedFrame(x0 + 0.5f, y0 + 0.5f, side - 1, side - 1, radius, frame, kGold);
+  return true;
+}
+
 // A journal tab: rounded on the top, square at the bottom, with an icon.
 bool drawTab(recipeContext& r, std::string& error) {
   int look;
@@ -528,7 +611,8 @@ const pictureRecipe kPictureRecipes[] = {
     {"panel", drawPanel},       {"track", drawTrack},         {"knob", drawKnob},
     {"toggle", drawToggle},     {"arrow", drawArrow},         {"listpanel", drawListPanel},
     {"highlight", drawHighlight}, {"pointer", drawPointer},   {"icon", drawIcon},
-    {"tab", drawTab},           {"shade", drawShade},
+    {"tab", drawTab},           {"shade", drawShade},         {"emblem", drawEmblem},
+    {"bubble", drawBubble},
 };
 
 bool number(const std::vector<std::string>& arguments, size_t i, int low, int high, int& value,
@@ -563,6 +647,14 @@ bool ContentPictureRecipe(const std::string& recipe, const std::vector<std::stri
     recipeContext context{*canvas, words, fontFolder, static_cast<float>(width), static_cast<float>(height)};
     return entry.draw(context, error);
   }
+  if (ContentBoardRecipe(recipe)) {
+    int width, height;
+    if (!number(arguments, 0, 1, 4096, width, error) || !number(arguments, 1, 1, 4096, height, error))
+      return false;
+    canvas = std::make_unique<ContentCanvas>(width, height);
+    return ContentBoardPicture(recipe, std::vector<std::string>(arguments.begin() + 2, arguments.end()), *canvas,
+                               error);
+  }
   error = "unknown picture recipe \"" + recipe + "\"";
   return false;
 }
@@ -585,8 +677,11 @@ bool ContentSoundRecipe(const std::string& recipe, const std::vector<std::string
     if (!number(arguments, 0, 1, 60000, a, error)) return false;
     samples = ContentSoundVoice(a, 0.7f);
   } else if (recipe == "music") {
+    int transpose = 0, notes = 8;
     if (!number(arguments, 0, 1, 120, a, error)) return false;
-    samples = ContentSoundMusicLoop(a, 0.6f);
+    if (arguments.size() > 1 && !number(arguments, 1, -12, 12, transpose, error)) return false;
+    if (arguments.size() > 2 && !number(arguments, 2, 1, 32, notes, error)) return false;
+    samples = ContentSoundMusicLoop(a, 0.6f, transpose, notes);
   } else {
     error = "unknown sound recipe \"" + recipe + "\"";
     return false;

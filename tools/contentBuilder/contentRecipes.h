@@ -18,10 +18,19 @@
 //                                gem, book
 //   tab W H look icon            a journal tab carrying an icon
 //   shade W H alpha              a flat black veil of the given alpha
+//   emblem W H                   the game's emblem (the window icon)
+//   bubble W H piece             a speech-bubble piece: topleft, top, topright,
+//                                left, center, right, bottomleft, bottom,
+//                                bottomright, tailleft, tailleftup, tailright,
+//                                tailrightup
 // Every look of one control has the same outline, so one hit map serves all.
+// The battle board's pictures are listed in contentBoard.h.
+// Icon files draw one picture recipe at several square sizes (the builder's
+// "icon" lines).
 //
 // Sound recipes: tone HZ MS, chime HZ HZ MS, hum HZ MS, voice MS,
-// music SECONDS.
+// music SECONDS [TRANSPOSE [NOTES]] (the menu's progression moved by TRANSPOSE
+// semitones, NOTES arpeggio notes to a chord, 8 by default).
 #pragma once
 
 #include <memory>

@@ -120,7 +120,7 @@ std::vector<float> ContentSoundChime(float first, float second, int milliseconds
   return samples;
 }
 
-std::vector<float> ContentSoundMusicLoop(int seconds, float volume) {
+std::vector<float> ContentSoundMusicLoop(int seconds, float volume, int transpose, int notesPerChord) {
   std::vector<float> buffer(static_cast<size_t>(std::max(seconds, 1)) * kContentSoundRate, 0.0f);
   // C, A minor, F, G: the roots and the chord tones as MIDI notes.
   struct chord {
@@ -131,16 +131,17 @@ std::vector<float> ContentSoundMusicLoop(int seconds, float volume) {
                                    {41, {57, 60, 65}}, {43, {59, 62, 67}}};
   const size_t chordLength = buffer.size() / 4;
   const float chordSeconds = static_cast<float>(chordLength) / kContentSoundRate;
-  constexpr int arpeggio[] = {0, 1, 2, 1, 0, 1, 2, 1};
+  constexpr int arpeggio[] = {0, 1, 2, 1};
   for (size_t c = 0; c < 4; ++c) {
     const chord& k = progression[c];
     size_t start = c * chordLength;
     for (int tone : k.tones)
-      addNote(buffer, start, noteFrequency(tone), chordSeconds + 0.5f, 0.4f, 0.6f, 0.18f, false);
-    addNote(buffer, start, noteFrequency(k.root), chordSeconds, 0.01f, 0.7f, 0.45f, true);
-    for (size_t n = 0; n < 8; ++n) {
-      int tone = k.tones[arpeggio[n]] + 12;
-      addNote(buffer, start + n * chordLength / 8, noteFrequency(tone), 1.2f, 0.005f, 0.25f,
+      addNote(buffer, start, noteFrequency(tone + transpose), chordSeconds + 0.5f, 0.4f, 0.6f, 0.18f, false);
+    addNote(buffer, start, noteFrequency(k.root + transpose), chordSeconds, 0.01f, 0.7f, 0.45f, true);
+    const size_t notes = static_cast<size_t>(std::clamp(notesPerChord, 1, 32));
+    for (size_t n = 0; n < notes; ++n) {
+      int tone = k.tones[arpeggio[n % 4]] + 12 + transpose;
+      addNote(buffer, start + n * chordLength / notes, noteFrequency(tone), 1.2f, 0.005f, 0.25f,
               n % 4 == 0 ? 0.32f : 0.22f, true);
     }
   }

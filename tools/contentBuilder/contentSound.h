@@ -31,7 +31,7 @@ std::vector<float> ContentSoundVoice(int milliseconds, float volume);
 std::vector<float> ContentSoundChime(float first, float second, int milliseconds, float volume);
 // The menu music: a chord progression of soft pads with a plucked arpeggio,
 // seamless as a loop.
-std::vector<float> ContentSoundMusicLoop(int seconds, float volume);
+std::vector<float> ContentSoundMusicLoop(int seconds, float volume, int transpose = 0, int notesPerChord = 8);
 
 std::string ContentWavBytes(const std::vector<float>& samples, int rate);
 // False with a message when the encoder refuses the stream.

@@ -150,6 +150,22 @@ TEST_F(StateTest, ChangesDuringAnUpdateWaitAndTheLastWins) {
   }
 }
 
+TEST_F(StateTest, ThePendingChangeCanBeRead) {
+  for (stateId id : {1, 2}) addState(id);
+  StateChange(1);
+  std::vector<stateId> seen;
+  ASSERT_TRUE(StateSetUpdate(3, [&] {
+    seen.push_back(StateGetPending());
+    StateChange(2);
+    seen.push_back(StateGetPending());
+  }));
+  StateChange(3);
+  StateUpdate();
+  EXPECT_EQ(seen, (std::vector<stateId>{0, 2}));
+  EXPECT_EQ(StateGetCurrent(), 2);
+  EXPECT_EQ(StateGetPending(), 0);  // taken when the update returned
+}
+
 TEST_F(StateTest, UpdateWithoutAStateDoesNothing) {
   addState(1);
   StateUpdate();

@@ -64,6 +64,33 @@ TEST_F(GraphicsDisplay, ProbeGivesItsIdBackAndReadsTheRenderer) {
   EXPECT_GE(GraphicsMonitorFindModeIndex(0, 1920, 1080, 32), 0);
 }
 
+// Left for later, the probe waits until it is asked for, or until what it
+// reads or a display is wanted; it still gives its id back.
+TEST_F(GraphicsDisplay, ADeferredProbeRunsWhenAskedOrBeforeTheFirstDisplay) {
+  GraphicsFinal();
+  GraphicsProbeDefer();
+  GraphicsInit();
+  EXPECT_TRUE(GraphicsProbePending());
+  EXPECT_EQ(openDisplay(), 1);
+  EXPECT_FALSE(GraphicsProbePending());
+  EXPECT_FALSE(GraphicsRendererName().empty());
+
+  GraphicsFinal();
+  GraphicsProbeDefer();
+  GraphicsInit();
+  EXPECT_TRUE(GraphicsProbePending());
+  EXPECT_FALSE(GraphicsAdapterIsAccelerated(PlatformApplicationWindow()));
+  EXPECT_FALSE(GraphicsProbePending());
+  GraphicsProbe();  // once only
+  EXPECT_EQ(openDisplay(), 1);
+
+  // Only the next start waits: the one after probes at once again.
+  GraphicsFinal();
+  GraphicsInit();
+  EXPECT_FALSE(GraphicsProbePending());
+  EXPECT_FALSE(GraphicsRendererName().empty());
+}
+
 TEST_F(GraphicsDisplay, ContextStartsWithTheDefaultState) {
   displayId id = openDisplay();
   ASSERT_TRUE(GraphicsDisplayHasContext(id));

@@ -533,3 +533,108 @@ TEST_F(InputWrap, PointerBindingRules) {
 TEST_F(InputTest, ButtonsAreNotSwappedWithoutAnXServerSayingSo) { EXPECT_FALSE(InputMouseButtonsSwapped()); }
 
 }  // namespace
+
+// --- the system pointer entering and leaving ------------------------------------------------
+
+namespace {
+
+struct PointerEntryCase {
+  const char* name;
+  int screenX, screenY;  // the system pointer (display 1's window is at 0, 0, 640 x 480)
+  bool inside;
+  int32_t x, y;  // the pointer afterwards, when inside
+};
+
+std::ostream& operator<<(std::ostream& out, const PointerEntryCase& c) { return out << c.name; }
+
+class InputPointerEntry : public InputWindow, public testing::WithParamInterface<PointerEntryCase> {};
+
+}  // namespace
+
+// Entering a window reads where the system pointer is: X sends no motion of
+// its own when the pointer comes back where it left.
+TEST_P(InputPointerEntry, EnteringTakesTheSystemPointersPosition) {
+  const PointerEntryCase& c = GetParam();
+  Send(SdlMotion(11, 10, 10));
+  Send(SdlWindowEvent(11, SDL_WINDOWEVENT_LEAVE));
+  EXPECT_TRUE(InputMouseOutside());
+  Raw(menu);
+  PlatformInputTestSetCursor(c.screenX, c.screenY);
+  Send(SdlWindowEvent(11, SDL_WINDOWEVENT_ENTER));
+  EXPECT_EQ(InputMouseOutside(), !c.inside);
+  inputPointerPosition p = InputPointerGet(menu);
+  if (c.inside) {
+    EXPECT_EQ(p.x, c.x);
+    EXPECT_EQ(p.y, c.y);
+    EXPECT_FALSE(Raw(menu).empty());
+  } else {
+    EXPECT_EQ(p.x, 10);
+    EXPECT_EQ(p.y, 10);
+    EXPECT_TRUE(Raw(menu).empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InputPointerEntry,
+                         testing::Values(PointerEntryCase{"Middle", 320, 200, true, 320, 200},
+                                         PointerEntryCase{"TopLeftCorner", 0, 0, true, 0, 0},
+                                         PointerEntryCase{"LastPixel", 639, 479, true, 639, 479},
+                                         PointerEntryCase{"RightOfIt", 640, 200, false, 0, 0},
+                                         PointerEntryCase{"AboveIt", 100, -3, false, 0, 0}),
+                         [](const testing::TestParamInfo<PointerEntryCase>& info) { return info.param.name; });
+
+TEST_F(InputWindow, LeavingHidesThePointerUntilAMoveInsideComes) {
+  Send(SdlMotion(11, 100, 100));
+  EXPECT_FALSE(InputMouseOutside());
+  Send(SdlWindowEvent(11, SDL_WINDOWEVENT_LEAVE));
+  EXPECT_TRUE(InputMouseOutside());
+  // A captured drag reports positions beyond the client area: still outside.
+  Send(SdlMotion(11, 700, -20));
+  EXPECT_TRUE(InputMouseOutside());
+  Send(SdlMotion(11, 639, 0));
+  EXPECT_FALSE(InputMouseOutside());
+  // Another window left (the launcher hiding) leaves the pointer where it is.
+  Send(SdlWindowEvent(99, SDL_WINDOWEVENT_LEAVE));
+  EXPECT_FALSE(InputMouseOutside());
+  // Onto display 2's window, then out of it.
+  Send(SdlMotion(12, 10, 10));
+  Send(SdlWindowEvent(11, SDL_WINDOWEVENT_LEAVE));
+  EXPECT_FALSE(InputMouseOutside());
+  Send(SdlWindowEvent(12, SDL_WINDOWEVENT_LEAVE));
+  EXPECT_TRUE(InputMouseOutside());
+}
+
+TEST_F(InputTest, ThePointerIsSeenLeavingAndComingBackWhileNoSetIsActive) {
+  FakeDisplay(1, 11, 640, 480);
+  Send(SdlWindowEvent(11, SDL_WINDOWEVENT_LEAVE));
+  EXPECT_TRUE(InputMouseOutside());
+  Send(SdlMotion(11, 5, 5));
+  EXPECT_FALSE(InputMouseOutside());
+  // Nothing reached a set.
+  EXPECT_TRUE(Raw(InputSetGetMenu()).empty());
+}
+
+// The program's report when its window first appears: a move to the system
+// pointer's place, or a leave when it is elsewhere.
+TEST_F(InputWindow, AReportPutsThePointerWhereTheSystemPointerIs) {
+  PlatformInputTestSetCursor(250, 90);
+  ASSERT_TRUE(PlatformInputPointerReport(11));
+  EXPECT_EQ(Raw(menu), (Events{{121, 25100}, {119, 9100}}));
+  inputPointerPosition p = InputPointerGet(menu);
+  EXPECT_EQ(p.displayId, 1);
+  EXPECT_EQ(p.x, 250);
+  EXPECT_EQ(p.y, 90);
+  // Display 2's window starts at 640: the point is outside it, but inside
+  // display 1's, where the pointer stays.
+  ASSERT_TRUE(PlatformInputPointerReport(12));
+  EXPECT_FALSE(InputMouseOutside());
+  EXPECT_FALSE(PlatformInputPointerReport(99));  // no such window
+}
+
+TEST_F(InputWindow, AReportOutsideTheWindowHidesThePointer) {
+  // Seen last over a window that is no display (the launcher).
+  FakeWindow(50, 700, 500, 100, 100);
+  Send(SdlMotion(50, 20, 20));
+  PlatformInputTestSetCursor(1000, 900);
+  ASSERT_TRUE(PlatformInputPointerReport(11));
+  EXPECT_TRUE(InputMouseOutside());
+}

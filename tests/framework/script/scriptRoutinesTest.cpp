@@ -26,6 +26,19 @@ void Draw(uint8_t, const std::string&) {}
 bool InObject(const std::string&, int32_t, int32_t) { return true; }
 void ObjDraw(const std::string&) {}
 
+// The listings give each registry's names in registration order, spelt as
+// registered; a refused duplicate adds nothing.
+TEST_F(ScriptRoutines, RegistriesListTheirNamesAsRegistered) {
+  ASSERT_TRUE(ScriptAppRoutineRegister("AppDoThing", Recorder));
+  ASSERT_FALSE(ScriptAppRoutineRegister("APPDOTHING", Recorder));
+  ASSERT_TRUE(ScriptAppRenderRoutineRegister("AppDraw", Draw));
+  ASSERT_TRUE(ScriptAppObjInObjectRegister("HitMe", InObject));
+  ASSERT_TRUE(ScriptAppObjRenderRegister("drawMe", ObjDraw));
+  EXPECT_EQ(ScriptRoutineNames(), (std::vector<std::string>{"AppDoThing", "AppDraw"}));
+  EXPECT_EQ(ScriptAppObjInObjectNames(), std::vector<std::string>{"HitMe"});
+  EXPECT_EQ(ScriptAppObjRenderNames(), std::vector<std::string>{"drawMe"});
+}
+
 TEST_F(ScriptRoutines, RegistrationIsCaseBlindAndRefusesDuplicates) {
   EXPECT_TRUE(ScriptAppRoutineRegister("AppDoThing", Recorder));
   EXPECT_FALSE(ScriptAppRoutineRegister("APPDOTHING", Recorder));

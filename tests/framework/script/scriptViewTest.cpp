@@ -475,8 +475,24 @@ TEST_F(ScriptView, PointerFollowsTheMouseAndFadesWhenIdle) {
   EXPECT_EQ(alphaAt(20000), 255);
   EXPECT_EQ(GetInt("ARROW", 6), 0);
 
+  // The system pointer off the window: nothing drawn until it is back.
+  size_t draws = world->gl.draws.size();
+  PlatformMouseMessage leave;
+  leave.kind = PlatformMouseKind::Leave;
+  leave.window = 7;
+  InputProcessMessage(leave);
+  pointer->Render();
+  EXPECT_EQ(world->gl.draws.size(), draws);
+  PlatformMouseMessage back;
+  back.window = 7;
+  back.x = 300;
+  back.y = 200;
+  InputProcessMessage(back);
+  pointer->Render();
+  EXPECT_GT(world->gl.draws.size(), draws);
+
   // Invisible: nothing drawn.
-  const size_t draws = world->gl.draws.size();
+  draws = world->gl.draws.size();
   Set("ARROW", 0, TScriptParameter::CreateBoolean(false));
   pointer->Render();
   EXPECT_EQ(world->gl.draws.size(), draws);
