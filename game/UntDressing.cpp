@@ -79,7 +79,7 @@ int32_t TDressingStack::DamageRoll() const {
   const int64_t spread = static_cast<int64_t>(unit.damageMax) - unit.damageMin;
   const int64_t r = spread > 1 ? WorldRandom().Below(static_cast<int32_t>(std::min<int64_t>(spread, INT32_MAX))) : 0;
   const int64_t roll = (unit.damageMin + r) * LivingCount();
-  return static_cast<int32_t>(std::clamp<int64_t>(roll, INT32_MIN, INT32_MAX));
+  return MathSaturate(roll);
 }
 
 int32_t TDressingStack::SideOfPoint(int32_t x, int32_t y) const {

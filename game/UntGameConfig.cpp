@@ -7,6 +7,7 @@
 #include "fwkAudio.h"
 #include "fwkGraphics.h"
 #include "fwkIni.h"
+#include "fwkMath.h"
 #include "fwkModel.h"
 #include "fwkScript.h"
 
@@ -66,8 +67,8 @@ int32_t appConceptArtSet(scriptID s, threadID t) {
   conceptArt = ModelOpen(GamePrimaryDisplay(), ScriptParameterGetString(s, t, 1));
   if (conceptArt) {
     int32_t height = ScriptParameterGetInteger(s, t, 2);
-    int32_t x = (1280 - static_cast<int32_t>(std::nearbyint(ModelGetSizeWidth(conceptArt)))) / 2;
-    int32_t y = (height - static_cast<int32_t>(std::nearbyint(ModelGetSizeHeight(conceptArt)))) / 2;
+    int32_t x = (1280 - MathRound(ModelGetSizeWidth(conceptArt))) / 2;
+    int32_t y = (height - MathRound(ModelGetSizeHeight(conceptArt))) / 2;
     ModelTranslate(conceptArt, static_cast<float>(x), static_cast<float>(y), 0);
   }
   return 1;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fwkAudio.h"
+#include "fwkMath.h"
 #include "fwkScript.h"
 #include "fwkState.h"
 
@@ -26,7 +27,7 @@ int32_t clockNow() {
   return static_cast<int32_t>(StateGetTime(StateGetCurrent()));
 }
 
-int32_t volumePercent(soundId sound) { return static_cast<int32_t>(std::nearbyint(AudioVolumeGet(sound) * 100)); }
+int32_t volumePercent(soundId sound) { return MathRound(AudioVolumeGet(sound) * 100); }
 
 // (a - b) in 32 bits without overflow.
 int32_t minus(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }

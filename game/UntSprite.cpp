@@ -305,9 +305,7 @@ bool TSpriteAnimation::Open(const std::string& sheetFile) {
   if (!UtilStringToInt32(countText, count) || count < 1 || int64_t{count} * 2 > reader.BytesLeft())
     return fail(kBadFrameCount + UtilQuoted(countText) + kInSheet + UtilQuoted(name) + ".");
 
-  std::string folder;
-  size_t slash = name.find_last_of("\\/");
-  if (slash != std::string::npos) folder = name.substr(0, slash + 1);
+  const std::string folder = UtilFolderOf(name);
   for (int32_t i = 0; i < count; ++i) {
     frames_.push_back(std::make_unique<TSpriteFrame>(display_));
     if (!reader.Block(*frames_.back(), folder)) return fail("");

@@ -5,6 +5,7 @@
 // many bytes are left, so every count is checked before anything is
 // allocated for it. It fills a fresh set of rooms, doors and journeys and
 // hands them over only when the file was read whole.
+#include "fwkMath.h"
 #include "fwkPath.h"
 
 #include <algorithm>
@@ -50,10 +51,6 @@ void versionParse(const std::string& line, int32_t& major, int32_t& minor) {
 int32_t positiveOrZero(const std::string& line) {
   int32_t value = 0;
   return UtilStringToInt32(line, value) && value > 0 ? value : 0;
-}
-
-int32_t clampToI32(int64_t value) {
-  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 }  // namespace
@@ -540,7 +537,7 @@ void TPathRoom::PrecomputePaths(pathPumpProcedure pump) {
       int64_t distance = 0;
       pathIndexList nodePath;
       if (SearchNodePath(static_cast<int32_t>(s), static_cast<int32_t>(e), 0, budget, distance, nodePath)) {
-        lookup_.entries[s + e * n] = {clampToI32(distance), static_cast<int32_t>(lookup_.paths.size())};
+        lookup_.entries[s + e * n] = {MathSaturate(distance), static_cast<int32_t>(lookup_.paths.size())};
         lookup_.paths.push_back(std::move(nodePath));
       }
       if (pump) pump();
