@@ -33,8 +33,9 @@ e2e_wait_log "alley: 10 WALKDONE" 30
 e2e_move 1200 120
 sleep 0.5
 e2e_shot alley-uncovered
-before=$(e2e_brightness alley-fog 450x120+1050+900)
-after=$(e2e_brightness alley-uncovered 450x120+1050+900)
+band=$(e2e_crop 700 600 300 80)
+before=$(e2e_brightness alley-fog "$band")
+after=$(e2e_brightness alley-uncovered "$band")
 ((after > before + 3)) || e2e_fail "the walk uncovered nothing: brightness $before before, $after after"
 
 # Back to the street, the key, the shop door.

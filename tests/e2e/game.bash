@@ -12,6 +12,9 @@
 #        e2e_shot NAME                          (the X server's picture, kept)
 #        e2e_shot_bright NAME CROP MIN [SECONDS] (again until CROP is brighter)
 #        e2e_wait_exit SECONDS                  (sets GAME_STATUS)
+#        e2e_bubbles NAME                       (speech bubbles found in a screenshot)
+#        e2e_layout_point X Y                   (a screenshot pixel in the 1280 x 720 layout)
+#        e2e_crop X Y W H                       (a layout rectangle as a screenshot crop)
 # Every wait is bounded and says what it waited for when it fails. The
 # scenarios need features that are still arriving; e2e_skip ends one with
 # "SKIP: ..." and status 0 when the game shows that one is missing.
@@ -307,4 +310,33 @@ e2e_builtins_missing() {
 
 e2e_setting() {
   tr -d '\r' <"$SETTINGS_FILE" | sed -nE "s/^$1=(.*)$/\1/p" | head -1
+}
+
+# The bubbles of screenshot NAME: "x y w h" of every patch of
+# bubble paper at least 40 x 20, top to bottom.
+e2e_bubbles() {
+  convert "$ARTEFACTS/e2e-$1.png" -fill white -fuzz 3% -opaque "rgb(250,244,226)" -fill black +opaque white \
+    -define connected-components:verbose=true -define connected-components:area-threshold=800 \
+    -connected-components 4 null: 2>/dev/null |
+    sed -nE 's/^ *[0-9]+: ([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+) .* (srgb\(255,255,255\)|gray\(255\)|white).*/\3 \4 \1 \2/p' |
+    awk '$3 >= 40 && $4 >= 20' | sort -n -k2
+}
+
+# The point of the 1280 x 720 layout shown at a pixel of the screenshot.
+e2e_layout_point() {
+  local id w h x y
+  read -r id w h x y < <(e2e_window)
+  awk -v w="$w" -v h="$h" -v ox="$x" -v oy="$y" -v px="$1" -v py="$2" 'BEGIN {
+    s = (h / 720 > w / 1280) ? w / 1280 : h / 720
+    dx = int((w - 1280 * s) / 2); dy = int((h - 720 * s) / 2)
+    printf "%d %d\n", (px - ox - dx) / s, (py - oy - dy) / s }'
+}
+
+# The screen rectangle "WxH+X+Y" (for e2e_brightness and convert -crop) of
+# the layout's rectangle at X Y, W wide and H high.
+e2e_crop() {
+  local x0 y0 x1 y1
+  read -r x0 y0 < <(e2e_point "$1" "$2")
+  read -r x1 y1 < <(e2e_point $(($1 + $3)) $(($2 + $4)))
+  echo "$((x1 - x0))x$((y1 - y0))+$x0+$y0"
 }
