@@ -68,6 +68,7 @@ void WithGL(benchmark::State& state) {
   writeFont(folder);
   CoreStart();
   ImageInit();
+  ModelInit();
   FontInit();
   PlatformVideoInit();
   GraphicsInit();

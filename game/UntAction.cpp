@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fwkLog.h"
+#include "fwkMath.h"
 
 namespace {
 
@@ -50,8 +51,6 @@ void soundRowFinish(sfxData& row) {
 
 // --- routines ----------------------------------------------------------------------
 
-int32_t argInt(scriptID s, threadID t, int32_t n) { return ScriptParameterGetInteger(s, t, n); }
-
 int32_t appActionsDone(scriptID s, threadID t) {
   ScriptParameterSetBoolean(s, t, 1, ActionsDone(s, t));
   return 1;
@@ -91,7 +90,7 @@ int32_t appSoundPlayNoWaitLoop(scriptID s, threadID t) {
 }
 
 int32_t appSoundStop(scriptID s, threadID t) {
-  soundId sound = argInt(s, t, 1);
+  soundId sound = ScriptParameterGetInteger(s, t, 1);
   // Rows are taken out before they complete: completing raises no script code
   // for sounds, but the list is never walked while it changes.
   std::vector<sfxData> stopped;
@@ -105,32 +104,33 @@ int32_t appSoundStop(scriptID s, threadID t) {
 }
 
 int32_t appSoundSetVolume(scriptID s, threadID t) {
-  soundId sound = argInt(s, t, 1);
+  soundId sound = ScriptParameterGetInteger(s, t, 1);
   for (const sfxData& row : sounds)
     if (row.sound == sound) {
-      AudioVolumeSet(sound, argInt(s, t, 2) / 100.0);
+      AudioVolumeSet(sound, ScriptParameterGetInteger(s, t, 2) / 100.0);
       break;
     }
   return 1;
 }
 
 int32_t appSoundGetVolume(scriptID s, threadID t) {
-  ScriptParameterSetInteger(s, t, 2, static_cast<int32_t>(std::nearbyint(AudioVolumeGet(argInt(s, t, 1)) * 100)));
+  ScriptParameterSetInteger(s, t, 2, MathRound(AudioVolumeGet(ScriptParameterGetInteger(s, t, 1)) * 100));
   return 1;
 }
 
 int32_t appSoundGetStatus(scriptID s, threadID t) {
-  ScriptParameterSetInteger(s, t, 2, AudioGetStatus(argInt(s, t, 1)));
+  ScriptParameterSetInteger(s, t, 2, AudioGetStatus(ScriptParameterGetInteger(s, t, 1)));
   return 1;
 }
 
 int32_t appSoundFilterLowPass(scriptID s, threadID t) {
-  AudioLowPassSet(argInt(s, t, 1), argInt(s, t, 2) / 100.0, argInt(s, t, 3) / 100.0);
+  AudioLowPassSet(ScriptParameterGetInteger(s, t, 1), ScriptParameterGetInteger(s, t, 2) / 100.0,
+                  ScriptParameterGetInteger(s, t, 3) / 100.0);
   return 1;
 }
 
 int32_t appSoundFilterNone(scriptID s, threadID t) {
-  AudioLowPassClear(argInt(s, t, 1));
+  AudioLowPassClear(ScriptParameterGetInteger(s, t, 1));
   return 1;
 }
 

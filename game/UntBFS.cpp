@@ -88,10 +88,8 @@ namespace {
 
 std::unique_ptr<TBFS> shared;
 
-int32_t arg(scriptID s, threadID t, int32_t n) { return ScriptParameterGetInteger(s, t, n); }
-
 int32_t appBFSInit(scriptID s, threadID t) {
-  const int32_t width = arg(s, t, 1), height = arg(s, t, 2);
+  const int32_t width = ScriptParameterGetInteger(s, t, 1), height = ScriptParameterGetInteger(s, t, 2);
   if (width <= 0 || height <= 0 || width > 65535 || height > 65535 || int64_t(width) * height > bfsCellsMax) {
     LogError("AppBFSInit - Invalid grid size " + std::to_string(width) + " x " + std::to_string(height) +
              ".  Grid not created.");
@@ -103,25 +101,30 @@ int32_t appBFSInit(scriptID s, threadID t) {
 }
 
 int32_t appBFSCellSet(scriptID s, threadID t) {
-  if (shared) shared->CellSet(arg(s, t, 1) - 1, arg(s, t, 2) - 1, static_cast<uint8_t>(arg(s, t, 3)));
+  if (shared)
+    shared->CellSet(ScriptParameterGetInteger(s, t, 1) - 1, ScriptParameterGetInteger(s, t, 2) - 1,
+                    static_cast<uint8_t>(ScriptParameterGetInteger(s, t, 3)));
   return 1;
 }
 
 int32_t appBFSCellGet(scriptID s, threadID t) {
-  ScriptParameterSetInteger(s, t, 3, shared ? shared->CellGet(arg(s, t, 1) - 1, arg(s, t, 2) - 1) : 0);
+  ScriptParameterSetInteger(
+      s, t, 3,
+      shared ? shared->CellGet(ScriptParameterGetInteger(s, t, 1) - 1, ScriptParameterGetInteger(s, t, 2) - 1) : 0);
   return 1;
 }
 
 int32_t appBFSSearch(scriptID s, threadID t) {
-  bool found = shared && shared->Search(arg(s, t, 1) - 1, arg(s, t, 2) - 1, arg(s, t, 3) - 1, arg(s, t, 4) - 1,
-                                        arg(s, t, 5));
+  bool found = shared && shared->Search(ScriptParameterGetInteger(s, t, 1) - 1, ScriptParameterGetInteger(s, t, 2) - 1,
+                                        ScriptParameterGetInteger(s, t, 3) - 1, ScriptParameterGetInteger(s, t, 4) - 1,
+                                        ScriptParameterGetInteger(s, t, 5));
   ScriptParameterSetBoolean(s, t, 6, found);
   return 1;
 }
 
 int32_t appBFSPathGet(scriptID s, threadID t) {
   int32_t x = -1, y = -1;
-  const int32_t index = arg(s, t, 1);
+  const int32_t index = ScriptParameterGetInteger(s, t, 1);
   if (shared) {
     const TBFSPath path = shared->PathGet();
     if (index >= 0 && static_cast<size_t>(index) < path.size()) {

@@ -7,6 +7,7 @@
 #include "UntSprite.h"
 #include "fwkFont.h"
 #include "fwkIni.h"
+#include "fwkMath.h"
 #include "fwkUtilities.h"
 
 namespace {
@@ -21,8 +22,6 @@ constexpr int32_t eventPlayerWiped = 200;
 constexpr int32_t eventComputerWiped = 201;
 constexpr uint32_t playerColour = 0xFF80BFFFu;    // red 128, green 191, blue 255
 constexpr uint32_t computerColour = 0xFF4F881Cu;  // red 79, green 136, blue 28
-
-int32_t rounded(double value) { return static_cast<int32_t>(std::nearbyint(value)); }
 
 // A whole number read from the map, 0 when the text is none.
 int32_t wholeNumber(const std::string& text) {
@@ -60,8 +59,8 @@ void TDressingStack::InitFromEntity(const TMap& map, int32_t entity, const TDres
     if (file.empty()) return 0;
     modelHandle model = ModelOpen(display, file);
     if (model == 0) return 0;
-    ModelShift(model, -static_cast<float>(rounded(ModelGetSizeWidth(model)) / 2),
-               -static_cast<float>(rounded(ModelGetSizeHeight(model))), 0);
+    ModelShift(model, -static_cast<float>(MathRound(ModelGetSizeWidth(model)) / 2),
+               -static_cast<float>(MathRound(ModelGetSizeHeight(model))), 0);
     return model;
   };
   image = picture(unit.image);
@@ -80,15 +79,15 @@ int32_t TDressingStack::DamageRoll() const {
   const int64_t spread = static_cast<int64_t>(unit.damageMax) - unit.damageMin;
   const int64_t r = spread > 1 ? WorldRandom().Below(static_cast<int32_t>(std::min<int64_t>(spread, INT32_MAX))) : 0;
   const int64_t roll = (unit.damageMin + r) * LivingCount();
-  return static_cast<int32_t>(std::clamp<int64_t>(roll, INT32_MIN, INT32_MAX));
+  return MathSaturate(roll);
 }
 
 int32_t TDressingStack::SideOfPoint(int32_t x, int32_t y) const {
   double px = 0, py = 0, pz = 0;
   ModelGetPosition(const_cast<modelHandle&>(image), px, py, pz);
-  const int32_t mx = rounded(px), my = rounded(py);
-  const int32_t hw = rounded(ModelGetSizeWidth(const_cast<modelHandle&>(image))) / 2;
-  const int32_t ht = rounded(ModelGetSizeHeight(const_cast<modelHandle&>(image)));
+  const int32_t mx = MathRound(px), my = MathRound(py);
+  const int32_t hw = MathRound(ModelGetSizeWidth(const_cast<modelHandle&>(image))) / 2;
+  const int32_t ht = MathRound(ModelGetSizeHeight(const_cast<modelHandle&>(image)));
   if (!(mx - hw < x && x < mx + hw && my - ht < y && y < my)) return 5;
   const bool upper = y < my - ht / 2, right = x >= mx;
   if (upper) return right ? 1 : 2;
@@ -123,8 +122,8 @@ TDressingBattleground::TDressingBattleground(int32_t display, eventSink events)
   tileClear_ = ModelOpen(display, tileClearFile);
   tileShadow_ = ModelOpen(display, tileShadowFile);
   tileHits_ = MatOpen(tileHitFile);
-  tileHalfWidth_ = (rounded(ModelGetSizeWidth(tileClear_)) - 2) / 2;
-  tileHalfHeight_ = (rounded(ModelGetSizeHeight(tileClear_)) - 2) / 2;
+  tileHalfWidth_ = (MathRound(ModelGetSizeWidth(tileClear_)) - 2) / 2;
+  tileHalfHeight_ = (MathRound(ModelGetSizeHeight(tileClear_)) - 2) / 2;
   TIniData table(unitTable);
   for (int32_t s = 0; s < table.SectionCount(); ++s) {
     TDressingUnit unit;

@@ -8,12 +8,14 @@
 #include "UntGameAgents.h"
 #include "UntGameFog.h"
 #include "UntGameLayers.h"
+#include "UntGameAchievements.h"
+#include "UntGameConfig.h"
 #include "UntGameRoom.h"
 #include "UntGameMusic.h"
 #include "UntGameRoutines.h"
 #include "UntGameSaves.h"
 #include "UntGameStates.h"
-#include "UntMain.h"
+#include "UntRender.h"
 #include "UntSprite.h"
 #include "fwkAudio.h"
 #include "fwkFont.h"
@@ -32,48 +34,11 @@ namespace {
 
 const char* const applicationTitle = "Pallwick";
 
-struct settingDef {
-  const char* section;
-  const char* key;
-  bool boolean;
-  int32_t defaultValue;  // booleans: 1 Yes, 0 No
-};
-
-// One row per gameSetting, in its order.
-const settingDef settingTable[] = {
-    {"Controls", "Configured", true, 0},
-    {"Controls", "Mode", false, 1},
-    {"Controls", "Hand", false, 2},
-    {"Controls", "Show Pointer", true, 1},
-    {"Controls", "Show Flyovers", true, 1},
-    {"Controls", "Show Tips", true, 1},
-    {"Controls", "Show Hotspots", true, 1},
-    {"Audio", "Show Speech Bubbles", true, 1},
-    {"Audio", "Speech Bubble Speed", false, 100},
-};
-static_assert(sizeof(settingTable) / sizeof(settingTable[0]) == static_cast<size_t>(gameSetting::Count));
-
-struct listDef {
-  const char* section;
-  const char* prefix;
-};
-
-const listDef listTable[] = {
-    {"Achievements", "Achievement"},
-    {"Collectibles", "Collectible"},
-    {"Special Features", "SpecialFeature"},
-};
-static_assert(sizeof(listTable) / sizeof(listTable[0]) == static_cast<size_t>(gameList::Count));
-
 struct GameShell {
-  displayId primaryDisplay = -1;
   int32_t primaryMonitor = 0;
   uint32_t sleepMs = 0;
   bool vsyncWanted = false;
   int32_t interfaceFont = 0;
-  int32_t settings[static_cast<size_t>(gameSetting::Count)] = {};
-  std::vector<std::string> lists[static_cast<size_t>(gameList::Count)];
-  std::string settingsFile;
 };
 
 GameShell shell;
@@ -124,8 +89,8 @@ void gameRoutinesRegister() { GameRoutinesRegister(); }
 // GameInit step 8: the interface font, for the primary display.
 // The game world draws its bubbles with it on this display.
 void interfaceFontOpen() {
-  shell.interfaceFont = FontOpen(shell.primaryDisplay, "Bin\\Common\\Fonts\\Interface Medium.fot");
-  WorldDisplaySet(shell.primaryDisplay);
+  shell.interfaceFont = FontOpen(GamePrimaryDisplay(), "Bin\\Common\\Fonts\\Interface Medium.fot");
+  WorldDisplaySet(GamePrimaryDisplay());
   WorldInterfaceFontSet(shell.interfaceFont);
   WorldSpeechSpeedSourceSet([] { return GameSettingGet(gameSetting::SpeechBubbleSpeed); });
   WorldShowBubblesSourceSet([] { return GameSettingGet(gameSetting::ShowSpeechBubbles) != 0; });
@@ -133,11 +98,6 @@ void interfaceFontOpen() {
 
 // GameInit step 9: the save list, with the thumbnails of the save files.
 void saveListBuild() { FileBuildSaveList(); }
-
-// The full-screen switch's GPU steps: the model module releases every
-// texture, program and model buffer, and rebuilds them afterwards.
-void gpuResourcesRelease() { ModelAssetsRelease(); }
-void gpuResourcesRebuild() { ModelAssetsRecompile(); }
 
 // GameCleanup steps 2 to 4: game state, grid search, battle board, save
 // thumbnails, page scripts, path tree, achievement popup, voice-over tracker.
@@ -153,81 +113,7 @@ void gameObjectsFree() {
   ConceptArtFree();
 }
 
-// --- settings ----------------------------------------------------------------
-
-int32_t sectionKeyCount(const std::string& section) {
-  if (shell.settingsFile.empty()) return 0;
-  TIniData doc(shell.settingsFile);
-  int32_t n = 0;
-  while (!doc.KeyNameAt(section, n).empty()) ++n;
-  return n;
-}
-
 }  // namespace
-
-// --- settings access -----------------------------------------------------------
-
-int32_t GameSettingGet(gameSetting which) {
-  size_t i = static_cast<size_t>(which);
-  return i < static_cast<size_t>(gameSetting::Count) ? shell.settings[i] : 0;
-}
-
-bool GameSettingGetBool(gameSetting which) { return GameSettingGet(which) != 0; }
-
-void GameSettingSet(gameSetting which, int32_t value) {
-  size_t i = static_cast<size_t>(which);
-  if (i < static_cast<size_t>(gameSetting::Count)) shell.settings[i] = value;
-}
-
-const std::vector<std::string>& GameListGet(gameList which) {
-  static const std::vector<std::string> none;
-  size_t i = static_cast<size_t>(which);
-  return i < static_cast<size_t>(gameList::Count) ? shell.lists[i] : none;
-}
-
-void GameListAdd(gameList which, const std::string& name) {
-  size_t i = static_cast<size_t>(which);
-  if (i < static_cast<size_t>(gameList::Count)) shell.lists[i].push_back(name);
-}
-
-void GameSettingsRead() {
-  for (size_t i = 0; i < static_cast<size_t>(gameSetting::Count); ++i) {
-    const settingDef& s = settingTable[i];
-    shell.settings[i] = s.boolean ? (IniReadBool(s.section, s.key, s.defaultValue != 0) ? 1 : 0)
-                                  : IniReadInteger(s.section, s.key, s.defaultValue);
-  }
-  for (size_t i = 0; i < static_cast<size_t>(gameList::Count); ++i) {
-    const listDef& l = listTable[i];
-    shell.lists[i].clear();
-    int32_t count = IniReadInteger(l.section, "Count", 0);
-    int32_t cap = sectionKeyCount(l.section);
-    if (count > cap) count = cap;
-    for (int32_t n = 1; n <= count; ++n) {
-      std::string value = IniReadString(l.section, l.prefix + std::to_string(n), "");
-      if (!value.empty()) shell.lists[i].push_back(value);
-    }
-  }
-}
-
-void GameSettingsSave() {
-  displayMode mode = GraphicsDisplayGetStoredMode(shell.primaryDisplay);
-  IniWriteInteger("Video", "Width", mode.width);
-  IniWriteInteger("Video", "Height", mode.height);
-  IniWriteInteger("Video", "BPP", mode.bitsPerPixel);
-  IniWriteBool("Video", "Fullscreen", GraphicsFullscreenGet());
-  for (size_t i = 0; i < static_cast<size_t>(gameSetting::Count); ++i) {
-    const settingDef& s = settingTable[i];
-    if (s.boolean) IniWriteBool(s.section, s.key, shell.settings[i] != 0);
-    else IniWriteInteger(s.section, s.key, shell.settings[i]);
-  }
-  for (size_t i = 0; i < static_cast<size_t>(gameList::Count); ++i) {
-    const listDef& l = listTable[i];
-    IniWriteInteger(l.section, "Count", static_cast<int32_t>(shell.lists[i].size()));
-    for (size_t n = 0; n < shell.lists[i].size(); ++n)
-      IniWriteString(l.section, l.prefix + std::to_string(n + 1), shell.lists[i][n]);
-  }
-  AudioSettingsSave();
-}
 
 // --- display -------------------------------------------------------------------
 
@@ -271,12 +157,6 @@ displayMode GameFindDisplayMode(int32_t monitor, const displayMode& wanted, cons
   return {};
 }
 
-void GameSettingsLoad() {
-  shell.settingsFile = UtilUserDataFolder() + "settings.dat";
-  IniSettingsLoad(shell.settingsFile);
-  AudioSettingsLoad();
-}
-
 std::string GameInitDisplay() {
   GameSettingsLoad();
 
@@ -295,22 +175,21 @@ std::string GameInitDisplay() {
            " was unable to find a suitable display mode to run.  You may need to update your graphics drivers.";
   }
 
-  shell.primaryDisplay = MainThreadDisplayAdd(shell.primaryMonitor, "Primary", true);
-  if (shell.primaryDisplay == -1) {
+  GamePrimaryDisplaySet(MainThreadDisplayAdd(shell.primaryMonitor, "Primary", true));
+  if (GamePrimaryDisplay() == -1) {
     LogError("GameInitDisplay - Unable to add \"Primary\" display.");
     return std::string(applicationTitle) +
            " was unable to create a primary rendering display.  You may need to update your graphics drivers.";
   }
 
-  MainThreadDisplayResize(shell.primaryDisplay, mode.width, mode.height);
-  GraphicsDisplayResize(shell.primaryDisplay, mode);
+  MainThreadDisplayResize(GamePrimaryDisplay(), mode.width, mode.height);
+  GraphicsDisplayResize(GamePrimaryDisplay(), mode);
 
   if ((!UtilParamExists("-window") && IniReadBool("Video", "Fullscreen", true)) || GraphicsFullscreenGet())
     GameSetFullscreen(true);
   return "";
 }
 
-displayId GamePrimaryDisplay() { return shell.primaryDisplay; }
 uint32_t GameSleepMs() { return shell.sleepMs; }
 void GameTestSetPacing(uint32_t sleepMs, bool vsyncWanted) {
   shell.sleepMs = sleepMs;
@@ -403,27 +282,6 @@ bool GameQuitRequest() {
   return false;
 }
 
-void GameSetFullscreen(bool on) {
-  AudioPauseAll();
-  GraphicsDisplayChangeIgnore(true);
-  gpuResourcesRelease();
-  GraphicsDisplaysFreeRC();
-  GraphicsSetFullscreen(on);
-  MainThreadDisplaySetFullscreen(on);
-  GraphicsDisplaysRecreateRC();
-  gpuResourcesRebuild();
-  GraphicsDisplayChangeIgnore(false);
-  AudioResumeAll();
-}
-
-void GameMinimize() {
-  if (!GraphicsFullscreenGet()) return;
-  GraphicsDisplayChangeIgnore(true);
-  GraphicsMonitorsRestoreDesktop();
-  GraphicsDisplayChangeIgnore(false);
-  MainThreadMinimize();
-}
-
 void GameCleanup() {
   LogTraceBegin("GameCleanup - ");
   gameObjectsFree();
@@ -431,8 +289,8 @@ void GameCleanup() {
   IniSettingsSave();
   IniSettingsFree();
   if (GraphicsFullscreenGet()) GraphicsMonitorsRestoreDesktop();
-  MainThreadDisplayClose(shell.primaryDisplay);
-  shell.primaryDisplay = -1;
+  MainThreadDisplayClose(GamePrimaryDisplay());
+  GamePrimaryDisplaySet(-1);
   ScriptLoadPumpSet(nullptr);
   LogTraceEnd("GameCleanup - ");
 }

@@ -1,5 +1,5 @@
-// UntGame: the game shell, the plain routines the launcher calls around its
-// frame loop, and the settings document "settings.dat".
+// UntGame: the game shell: the plain routines the launcher calls around its
+// frame loop.
 //
 // GameInitDisplay opens the settings and the one rendering display
 // ("Primary") in the first mode found of: the settings' mode, the desktop's,
@@ -10,40 +10,17 @@
 // effect, sleeps on until 10 ms after the frame's start (a sleep, not a spin).
 // GameCleanup tears down and writes the settings.
 //
-// The full-screen switch keeps a strict order: sounds paused, display-change
-// notices ignored, GPU resources and then every context released, monitor
-// modes changed, windows restyled, contexts recreated, resources rebuilt,
-// notices accepted, sounds resumed. Contexts never outlive a mode change or a
-// restyle.
-//
-// Settings values live in memory from GameInit to GameCleanup; one table
-// names them with their sections, keys and defaults. The unlock lists are read
-// as prefix + 1 .. prefix + Count, with Count capped by the number of keys of
-// the section, since the file is the user's to edit.
+// The services that the states, pages and routines call (the primary
+// display, the settings and lists, the full-screen switch) sit below them in
+// UntGameServices, so that they never include the shell.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "UntGameServices.h"
 #include "fwkGraphics.h"
-
-// The settings of the "Controls" and "Audio" sections, in table order.
-enum class gameSetting {
-  Configured,
-  ControlMode,
-  Hand,
-  ShowPointer,
-  ShowFlyovers,
-  ShowTips,
-  ShowHotspots,
-  ShowSpeechBubbles,
-  SpeechBubbleSpeed,
-  Count
-};
-
-// The three unlock lists.
-enum class gameList { Achievements, Collectibles, SpecialFeatures, Count };
 
 // The launcher shows a non-empty result.
 std::string GameInitDisplay();
@@ -56,25 +33,7 @@ void GameCleanup();
 // object of a script is read and compiled, so long loads keep the music
 // playing and the window answering.
 void GameLoadPump();
-void GameSetFullscreen(bool on);
-void GameMinimize();
-void GameSettingsSave();
 void GameControlsRegister();
-
-// The display of the game (-1 before GameInitDisplay succeeded).
-displayId GamePrimaryDisplay();
-
-int32_t GameSettingGet(gameSetting which);
-bool GameSettingGetBool(gameSetting which);
-void GameSettingSet(gameSetting which, int32_t value);
-const std::vector<std::string>& GameListGet(gameList which);
-void GameListAdd(gameList which, const std::string& name);
-// Opens "settings.dat" of the per-user data folder as the settings store and
-// lets the audio module read its volumes (GameInitDisplay step 1).
-void GameSettingsLoad();
-// Reads the settings values and the lists from the settings store, with
-// their defaults (GameInit steps 3 and 4).
-void GameSettingsRead();
 
 // The mode search of GameInitDisplay on a monitor: the wanted mode, the
 // desktop's, then the two fallbacks; width 0 when none is found.

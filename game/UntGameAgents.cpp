@@ -6,6 +6,7 @@
 
 #include "UntGameLayers.h"
 #include "fwkLog.h"
+#include "fwkMath.h"
 #include "fwkModel.h"
 #include "fwkState.h"
 #include "fwkUtilities.h"
@@ -43,8 +44,8 @@ void voiceClose(agent& a) {
 }  // namespace
 
 int32_t AgentRound(double value) {
-  if (!(value == value)) return 0;
-  return static_cast<int32_t>(std::nearbyint(std::clamp<double>(value, -agentOffsetLimit, agentOffsetLimit)));
+  // NaN passes the clamp and rounds to 0.
+  return MathRound(std::clamp<double>(value, -agentOffsetLimit, agentOffsetLimit));
 }
 
 // --- the list ----------------------------------------------------------------------
@@ -360,7 +361,7 @@ void AgentsUpdateOrder() {
     if (!RoomMapColorAt(RoomDepthMap(), at.x, at.y, color)) continue;
     const int64_t c = a->depthExplicit ? a->depth : (color & 0xFFu);
     const int64_t key = at.y + (255 - c) * 10000 + 1;
-    const int32_t key32 = static_cast<int32_t>(std::clamp<int64_t>(key, INT32_MIN, INT32_MAX));
+    const int32_t key32 = MathSaturate(key);
     if (key32 == a->orderKey) continue;
     a->orderKey = key32;
     if (room) ScriptEventSend(room, agentOrderEvent, a->name);

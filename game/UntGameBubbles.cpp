@@ -7,6 +7,7 @@
 #include "UntGameLayers.h"
 #include "fwkFont.h"
 #include "fwkLog.h"
+#include "fwkMath.h"
 #include "fwkModelTexture.h"
 #include "fwkScript.h"
 
@@ -276,7 +277,7 @@ void BubbleFree(dialogBubble& bubble) {
 
 int32_t DialogDurationCalc(const std::string& text) {
   int64_t ms = static_cast<int64_t>(text.size()) * 100 * WorldSpeechSpeed() / 100 + 600;
-  return static_cast<int32_t>(std::clamp<int64_t>(ms, INT32_MIN, INT32_MAX));
+  return MathSaturate(ms);
 }
 
 void BubbleRoutinesRegister() { ScriptAppRoutineRegister("AppBubbleOpen", appBubbleOpen); }

@@ -2,16 +2,18 @@
 
 #include <cmath>
 
-#include "UntGame.h"
-#include "UntGameStates.h"
+#include "UntGameServices.h"
 #include "fwkDataFile.h"
 #include "fwkGraphics.h"
 #include "fwkLog.h"
+#include "fwkMath.h"
 #include "fwkModel.h"
 #include "fwkScript.h"
 #include "platform.h"
 
 namespace {
+
+captureRenderFunc stateRenderer = nullptr;
 
 struct BackgroundFrames {
   modelHandle model = 0;
@@ -20,8 +22,6 @@ struct BackgroundFrames {
 };
 
 BackgroundFrames frames;
-
-int32_t roundHalfEven(double value) { return static_cast<int32_t>(std::nearbyint(value)); }
 
 void backgroundFramesRebuild(int32_t texture, imageData*& image) {
   int32_t width = 0, height = 0;
@@ -42,9 +42,11 @@ int32_t appScreenShotSave(scriptID, threadID) {
 
 }  // namespace
 
+void CaptureRendererSet(captureRenderFunc render) { stateRenderer = render; }
+
 void ScreenCapture(imageData*& image, int32_t state) {
   ImageFree(image);
-  GameRenderState(false, state);
+  if (stateRenderer) stateRenderer(false, state);
   GraphicsFinish();
   graphicsRect viewport{};
   GraphicsViewportGet(viewport);
@@ -115,8 +117,8 @@ void CaptureResize(imageData*& image, int32_t width, int32_t height) {
   width = std::max(width, 1);
   height = std::max(height, 1);
   int64_t oldWidth = image->width, oldHeight = image->height;
-  int32_t hx = roundHalfEven(double(oldWidth) / width / 2);
-  int32_t hy = roundHalfEven(double(oldHeight) / height / 2);
+  int32_t hx = MathRound(double(oldWidth) / width / 2);
+  int32_t hy = MathRound(double(oldHeight) / height / 2);
   imageData* resized = nullptr;
   ImageAdd(resized);
   if (!ImageAllocate(resized, width, height)) {
@@ -151,8 +153,8 @@ void CaptureThumbnail(imageData*& image, int32_t width, int32_t height) {
   ScreenCapture(image, stateGame);
   if (!image || image->width < 1 || image->height < 1 || width < 1 || height < 1) return;
   const double sx = double(image->width) / width, sy = double(image->height) / height;
-  if (sy >= sx) CaptureResize(image, width, roundHalfEven(image->height / sx));
-  else CaptureResize(image, roundHalfEven(image->width / sy), height);
+  if (sy >= sx) CaptureResize(image, width, MathRound(image->height / sx));
+  else CaptureResize(image, MathRound(image->width / sy), height);
   CaptureCropCentre(image, width, height);
   CaptureFlipRows(image);
   CaptureSwapRedBlue(image);

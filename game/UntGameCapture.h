@@ -17,6 +17,11 @@
 #include "fwkImage.h"
 #include "fwkModel.h"
 
+// The renderer of the states (present, state; 0 the current one), which the
+// states register at start-up: the capture sits below them. Until then a
+// capture draws nothing and reads what the viewport holds.
+using captureRenderFunc = void (*)(bool present, int32_t state);
+void CaptureRendererSet(captureRenderFunc render);
 // Draws the state (0: the current one) without presenting it and reads the
 // viewport into a fresh image (any previous image is freed).
 void ScreenCapture(imageData*& image, int32_t state);

@@ -8,6 +8,7 @@
 #include "UntSprite.h"
 #include "fwkInput.h"
 #include "fwkLog.h"
+#include "fwkMath.h"
 #include "fwkScript.h"
 
 namespace {
@@ -16,7 +17,6 @@ dialogOptionSet options;
 std::unique_ptr<TDialogVOTracker> tracker;
 dialogCutsceneQuery cutsceneQuery = nullptr;
 
-int32_t roundEven(double value) { return static_cast<int32_t>(std::nearbyint(value)); }
 int32_t ceilDiv(int32_t a, int32_t b) { return (a + b - 1) / b; }
 
 void freeModels() {
@@ -37,7 +37,7 @@ void addTail(dialogBubble& bubble, const bubbleType& type, int32_t anchorX, int3
   const int32_t direction = options.tailDirection == 1 || options.tailDirection == 2
                                 ? options.tailDirection
                                 : (bubble.x < anchorX ? 2 : 1);
-  const int32_t inset = options.tailInset != 0 ? options.tailInset : roundEven(scale * 32);
+  const int32_t inset = options.tailInset != 0 ? options.tailInset : MathRound(scale * 32);
   bubble.tailX = horizontal == 2 ? bubble.width - pw - inset : inset;
   if (vertical == 2) {
     bubble.tailY = -ph;
@@ -52,15 +52,14 @@ void addTail(dialogBubble& bubble, const bubbleType& type, int32_t anchorX, int3
 
 // --- routines ------------------------------------------------------------------------
 
-int32_t argInt(scriptID s, threadID t, int32_t n) { return ScriptParameterGetInteger(s, t, n); }
-
 int32_t appOptionBegin(scriptID s, threadID t) {
-  DialogOptionBegin(ScriptParameterGetString(s, t, 1), argInt(s, t, 2));
+  DialogOptionBegin(ScriptParameterGetString(s, t, 1), ScriptParameterGetInteger(s, t, 2));
   return 1;
 }
 
 int32_t appOptionAdd(scriptID s, threadID t) {
-  DialogOptionAdd(argInt(s, t, 1), ScriptParameterGetString(s, t, 2), ScriptParameterGetString(s, t, 3));
+  DialogOptionAdd(ScriptParameterGetInteger(s, t, 1), ScriptParameterGetString(s, t, 2),
+                  ScriptParameterGetString(s, t, 3));
   return 1;
 }
 
@@ -76,43 +75,43 @@ int32_t appOptionGetId(scriptID s, threadID t) {
 }
 
 int32_t appSetAlignment(scriptID s, threadID t) {
-  options.alignX = argInt(s, t, 1);
-  options.alignY = argInt(s, t, 2);
+  options.alignX = ScriptParameterGetInteger(s, t, 1);
+  options.alignY = ScriptParameterGetInteger(s, t, 2);
   return 1;
 }
 
 int32_t appSetBubbleOffset(scriptID s, threadID t) {
-  options.spacingX = argInt(s, t, 1);
-  options.spacingY = argInt(s, t, 2);
+  options.spacingX = ScriptParameterGetInteger(s, t, 1);
+  options.spacingY = ScriptParameterGetInteger(s, t, 2);
   return 1;
 }
 
 int32_t appSetColumns(scriptID s, threadID t) {
-  options.columns = std::max(1, argInt(s, t, 1));
+  options.columns = std::max(1, ScriptParameterGetInteger(s, t, 1));
   return 1;
 }
 
 int32_t appSetHeadOffset(scriptID s, threadID t) {
-  options.headOffsetX = argInt(s, t, 1);
-  options.headOffsetY = argInt(s, t, 2);
+  options.headOffsetX = ScriptParameterGetInteger(s, t, 1);
+  options.headOffsetY = ScriptParameterGetInteger(s, t, 2);
   return 1;
 }
 
 int32_t appSetMaxWidth(scriptID s, threadID t) {
-  options.maximumWidth = argInt(s, t, 1);
+  options.maximumWidth = ScriptParameterGetInteger(s, t, 1);
   return 1;
 }
 
 int32_t appSetMinBubbles(scriptID s, threadID t) {
-  options.minimumBubbles = argInt(s, t, 1);
+  options.minimumBubbles = ScriptParameterGetInteger(s, t, 1);
   return 1;
 }
 
 int32_t appSetTail(scriptID s, threadID t) {
-  options.tailVertical = argInt(s, t, 1);
-  options.tailHorizontal = argInt(s, t, 2);
-  options.tailInset = argInt(s, t, 3);
-  options.tailDirection = argInt(s, t, 4);
+  options.tailVertical = ScriptParameterGetInteger(s, t, 1);
+  options.tailHorizontal = ScriptParameterGetInteger(s, t, 2);
+  options.tailInset = ScriptParameterGetInteger(s, t, 3);
+  options.tailDirection = ScriptParameterGetInteger(s, t, 4);
   return 1;
 }
 
@@ -122,7 +121,7 @@ int32_t appSetTailVisible(scriptID s, threadID t) {
 }
 
 int32_t appSetOffset(scriptID s, threadID t) {
-  AgentsDialogCameraOffsetSetAll(argInt(s, t, 1), argInt(s, t, 2));
+  AgentsDialogCameraOffsetSetAll(ScriptParameterGetInteger(s, t, 1), ScriptParameterGetInteger(s, t, 2));
   return 1;
 }
 
@@ -193,9 +192,9 @@ void DialogOptionAdd(int32_t id, const std::string& text, const std::string& voi
 void DialogOptionsLayout(const dialogSpeaker& speaker) {
   const double s = speaker.scale;
   const int32_t anchorX = speaker.facesLeft
-                              ? speaker.x + roundEven(s * (-speaker.anchorX - options.headOffsetX))
-                              : speaker.x + roundEven(s * (speaker.anchorX + options.headOffsetX));
-  const int32_t anchorY = speaker.y + roundEven(s * (speaker.anchorY + options.headOffsetY));
+                              ? speaker.x + MathRound(s * (-speaker.anchorX - options.headOffsetX))
+                              : speaker.x + MathRound(s * (speaker.anchorX + options.headOffsetX));
+  const int32_t anchorY = speaker.y + MathRound(s * (speaker.anchorY + options.headOffsetY));
 
   // Every option wrapped on its own; the widest and the tallest set the size
   // of all (the first of equals wins).

@@ -201,26 +201,24 @@ bool inObjectFogOfWar(const std::string& objectName, int32_t x, int32_t y) {
   return layer && x >= 0 && y >= 0 && x < layer->map.width && y < layer->map.height;
 }
 
-std::string argText(scriptID s, threadID t, int32_t n) { return ScriptParameterGetString(s, t, n); }
-int32_t argNumber(scriptID s, threadID t, int32_t n) { return ScriptParameterGetInteger(s, t, n); }
-
 int32_t appFogOfWarAdd(scriptID s, threadID t) {
-  const std::string name = argText(s, t, 1);
-  if (FogOfWarFind(name) < 0) FogOfWarAdd(name, argText(s, t, 2));
+  const std::string name = ScriptParameterGetString(s, t, 1);
+  if (FogOfWarFind(name) < 0) FogOfWarAdd(name, ScriptParameterGetString(s, t, 2));
   return 1;
 }
 
 int32_t appFogOfWarCoverage(scriptID s, threadID t) {
   int32_t covered = 0, uncovered = 0;
-  FogOfWarCoverage(argText(s, t, 1), covered, uncovered);
+  FogOfWarCoverage(ScriptParameterGetString(s, t, 1), covered, uncovered);
   ScriptParameterSetInteger(s, t, 2, covered);
   ScriptParameterSetInteger(s, t, 3, uncovered);
   return 1;
 }
 
 int32_t appFogOfWarUncover(scriptID s, threadID t) {
-  FogOfWarUncover(argText(s, t, 1), argNumber(s, t, 2), argNumber(s, t, 3), argNumber(s, t, 4), argNumber(s, t, 5),
-                  argNumber(s, t, 6));
+  FogOfWarUncover(ScriptParameterGetString(s, t, 1), ScriptParameterGetInteger(s, t, 2),
+                  ScriptParameterGetInteger(s, t, 3), ScriptParameterGetInteger(s, t, 4),
+                  ScriptParameterGetInteger(s, t, 5), ScriptParameterGetInteger(s, t, 6));
   return 1;
 }
 

@@ -1,10 +1,9 @@
 #include "UntGameInput.h"
 
-#include "UntGame.h"
+#include "UntGameServices.h"
 #include "UntGameCapture.h"
 #include "UntGameCutscene.h"
 #include "UntGameSaves.h"
-#include "UntGameStates.h"
 #include "fwkGraphics.h"
 #include "fwkInput.h"
 #include "fwkState.h"
@@ -102,7 +101,18 @@ int32_t actionOf(const char* name) { return InputActionFind(InputSetGetMenu(), n
 // Alt a frame early: Enter's release still counts as Alt+Enter.
 bool altAtEnterPress = false;
 
+gameInputScriptFunc roomScriptOf = nullptr;
+gameInputScriptFunc pausePageOf = nullptr;
+
+scriptID roomScript() { return roomScriptOf ? roomScriptOf() : 0; }
+scriptID pausePage() { return pausePageOf ? pausePageOf() : 0; }
+
 }  // namespace
+
+void GameInputTargetsSet(gameInputScriptFunc roomScript, gameInputScriptFunc pausePage) {
+  roomScriptOf = roomScript;
+  pausePageOf = pausePage;
+}
 
 std::string GameInputKeyText(const std::string& keyName, bool shift) {
   std::string name = UtilUpperCase(keyName);
@@ -182,12 +192,12 @@ void GameInput(scriptID target) {
   int32_t state = StateGetCurrent();
   unhandledReleases([&](int32_t action) {
     if (action == ids.selectItem) {
-      ScriptEventSend(GameRoomScript(), -4, "LEFTCLICK");
+      ScriptEventSend(roomScript(), -4, "LEFTCLICK");
     } else if (action == ids.selectItemSecondary) {
-      ScriptEventSend(GameRoomScript(), -9, "RIGHTCLICK");
+      ScriptEventSend(roomScript(), -9, "RIGHTCLICK");
     } else if (action == pause) {
-      if (state == statePaused) ScriptEventSend(GameStatePage(statePaused), 4, "PAUSE");
-      else if (state == stateGame) ScriptEventSend(GameRoomScript(), 4, "PAUSE");
+      if (state == statePaused) ScriptEventSend(pausePage(), 4, "PAUSE");
+      else if (state == stateGame) ScriptEventSend(roomScript(), 4, "PAUSE");
     } else if (action == quickLoad) {
       const saveData* autosave = SaveListGet(0);
       if (autosave && !autosave->fileName.empty() && state != statePaused) StateChange(stateQuickLoad);

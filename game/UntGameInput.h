@@ -18,6 +18,11 @@
 
 #include "fwkScript.h"
 
+// Where the game's clicks and its pause go: the room script and the pause
+// page, which the states own and register at start-up (none until then).
+using gameInputScriptFunc = scriptID (*)();
+void GameInputTargetsSet(gameInputScriptFunc roomScript, gameInputScriptFunc pausePage);
+
 void GameInputKeys(scriptID target);
 void GameInputKeysOnly(scriptID target);
 void GameInputFlush();

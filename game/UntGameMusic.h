@@ -1,15 +1,10 @@
-// UntGameMusic: music, the achievement popup, the unlock lists, the options
-// pages' settings routines, their test sounds, and the concept-art picture.
+// UntGameMusic: the music tracks and their fades, and the music routines.
 //
 // Music tracks cross-fade at 100 percent per fade time on the clock of the
 // application state that is current; each track remembers the level it
 // started its fade from. When the state changes, a hook moves every running
 // fade onto the new state's clock, so a fade goes on from the level it
 // reached, over the time it had left.
-//
-// The achievement popup is a queue of {icon, text} that rises from the bottom
-// edge 10 pixels every 100 ms of real time (90 pixels an entry), holds 3 s per
-// entry, sinks at the same pace and empties. The queue owns its icon models.
 #pragma once
 
 #include <cstdint>
@@ -32,15 +27,5 @@ int32_t MusicTrackLevel(const std::string& file);
 // after end the end level, in between the straight line.
 int32_t MusicFadeLevel(uint8_t kind, int32_t volume, int32_t start, int32_t end, int32_t now);
 
-void AchievementUnlock(const std::string& name, const std::string& text, const std::string& icon);
-void AchievementsUpdateAndRender();
-void AchievementsFree();
-int32_t AchievementsQueued();
-int32_t AchievementsOffset();
-
-// The two looping test sounds of the options pages; closed when a game starts.
-void ConfigTestSoundsClose();
-void ConceptArtFree();
-
-// Registers the routines of this module and "AppRenderConceptArt".
+// Registers "AppMusicPlay" and "AppMusicStop".
 void GameMusicRoutinesRegister();

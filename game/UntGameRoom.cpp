@@ -27,16 +27,13 @@ void mapLoad(matData& map, const std::string& name, const char* piece) {
 
 // --- routines -----------------------------------------------------------------------
 
-std::string argText(scriptID s, threadID t, int32_t n) { return ScriptParameterGetString(s, t, n); }
-int32_t argInt(scriptID s, threadID t, int32_t n) { return ScriptParameterGetInteger(s, t, n); }
-
 int32_t appRoomLoad(scriptID s, threadID t) {
-  RoomPendingSet(argText(s, t, 1));
+  RoomPendingSet(ScriptParameterGetString(s, t, 1));
   return 1;
 }
 
 int32_t appRoomPointToWalkPoint(scriptID s, threadID t) {
-  int32_t x = argInt(s, t, 1), y = argInt(s, t, 2);
+  int32_t x = ScriptParameterGetInteger(s, t, 1), y = ScriptParameterGetInteger(s, t, 2);
   const TPathData& path = RoomPathData();
   if (path.InBounds(x, y)) {
     path.NearestWalkable(x, y);
@@ -51,18 +48,19 @@ int32_t appRoomPointToWalkPoint(scriptID s, threadID t) {
 
 template <void (*Layer)(const std::string&)>
 int32_t layerRoutine(scriptID s, threadID t) {
-  Layer(argText(s, t, 1));
+  Layer(ScriptParameterGetString(s, t, 1));
   return 1;
 }
 
 int32_t appRoomSetScale(scriptID s, threadID t) {
-  RoomScaleLinesSet({argInt(s, t, 1), argInt(s, t, 2), argInt(s, t, 3), argInt(s, t, 4)});
+  RoomScaleLinesSet({ScriptParameterGetInteger(s, t, 1), ScriptParameterGetInteger(s, t, 2),
+                     ScriptParameterGetInteger(s, t, 3), ScriptParameterGetInteger(s, t, 4)});
   AgentsRoomScaleApply();
   return 1;
 }
 
 int32_t appRoomSetZoomPct(scriptID s, threadID t) {
-  RoomZoomPercentSet(argInt(s, t, 1));
+  RoomZoomPercentSet(ScriptParameterGetInteger(s, t, 1));
   return 1;
 }
 

@@ -5,18 +5,20 @@
 #include "UntGameAgentRoutines.h"
 #include "UntGameWalk.h"
 #include "UntBFS.h"
-#include "UntGame.h"
+#include "UntGameServices.h"
 #include "UntGameBubbles.h"
 #include "UntGameCapture.h"
 #include "UntGameCutscene.h"
 #include "UntGameDialog.h"
 #include "UntGameFog.h"
 #include "UntGameLayers.h"
+#include "UntGameAchievements.h"
+#include "UntGameConfig.h"
 #include "UntGameRoom.h"
 #include "UntGameMusic.h"
 #include "UntGameSaves.h"
 #include "UntGameStates.h"
-#include "UntMain.h"
+#include "UntRender.h"
 #include "fwkGraphics.h"
 #include "fwkIni.h"
 #include "fwkInput.h"
@@ -27,8 +29,6 @@
 
 namespace {
 
-int32_t argInt(scriptID s, threadID t, int32_t n) { return ScriptParameterGetInteger(s, t, n); }
-
 // A routine that only changes to a state.
 template <int32_t State>
 int32_t changeTo(scriptID, threadID) {
@@ -37,7 +37,7 @@ int32_t changeTo(scriptID, threadID) {
 }
 
 int32_t appSimulateClick(scriptID s, threadID t) {
-  int32_t x = argInt(s, t, 1), y = argInt(s, t, 2);
+  int32_t x = ScriptParameterGetInteger(s, t, 1), y = ScriptParameterGetInteger(s, t, 2);
   displayId display = GamePrimaryDisplay();
   InputPointerSet(display, x, y);
   InputMouseReset(x, y);
@@ -64,8 +64,8 @@ int32_t appGetDisplayId(scriptID s, threadID t) {
 }
 
 int32_t appGetResolution(scriptID s, threadID t) {
-  int32_t monitor = GraphicsDisplayGetMonitor(argInt(s, t, 1));
-  ScriptParameterSetString(s, t, 3, GraphicsMonitorModeText(monitor, argInt(s, t, 2)));
+  int32_t monitor = GraphicsDisplayGetMonitor(ScriptParameterGetInteger(s, t, 1));
+  ScriptParameterSetString(s, t, 3, GraphicsMonitorModeText(monitor, ScriptParameterGetInteger(s, t, 2)));
   return 1;
 }
 
@@ -80,7 +80,7 @@ int32_t appInitGameState(scriptID, threadID) { return FileGameStateInit() ? 1 : 
 
 int32_t appDebugSettingInteger(scriptID s, threadID t) {
   std::string key = ScriptParameterGetString(s, t, 1);
-  int32_t value = argInt(s, t, 2);
+  int32_t value = ScriptParameterGetInteger(s, t, 2);
   std::string file = UtilAppFolder() + "debug.ini";
   if (PlatformFileExists(file)) {
     TIniData debug(file);  // read anew on every call: the file is edited while the game runs
@@ -91,7 +91,7 @@ int32_t appDebugSettingInteger(scriptID s, threadID t) {
 }
 
 int32_t appStateGetTimeMilli(scriptID s, threadID t) {
-  ScriptParameterSetInteger(s, t, 2, static_cast<int32_t>(StateGetTime(argInt(s, t, 1))));
+  ScriptParameterSetInteger(s, t, 2, static_cast<int32_t>(StateGetTime(ScriptParameterGetInteger(s, t, 1))));
   return 1;
 }
 
@@ -101,8 +101,8 @@ int32_t appSetFullscreen(scriptID s, threadID t) {
 }
 
 int32_t appSetResolution(scriptID s, threadID t) {
-  displayId display = argInt(s, t, 1);
-  displayMode mode = GraphicsMonitorGetMode(GraphicsDisplayGetMonitor(display), argInt(s, t, 2));
+  displayId display = ScriptParameterGetInteger(s, t, 1);
+  displayMode mode = GraphicsMonitorGetMode(GraphicsDisplayGetMonitor(display), ScriptParameterGetInteger(s, t, 2));
   if (mode.width == 0) return 1;
   MainThreadDisplayResize(display, mode.width, mode.height);
   GraphicsDisplayResize(display, mode);
@@ -183,6 +183,8 @@ void GameRoutinesRegister() {
   SaveRoutinesRegister();
   GameCaptureRoutinesRegister();
   GameMusicRoutinesRegister();
+  GameAchievementsRoutinesRegister();
+  GameConfigRoutinesRegister();
   ActionRoutinesRegister(GameRoomScript);
   BubbleRoutinesRegister();
   DialogRoutinesRegister();

@@ -309,9 +309,6 @@ bool loadAppChunk(rawFileId file, const std::string& fileName) {
 
 // --- routines ---------------------------------------------------------------------
 
-std::string argText(scriptID s, threadID t, int32_t n) { return ScriptParameterGetString(s, t, n); }
-int32_t argNumber(scriptID s, threadID t, int32_t n) { return ScriptParameterGetInteger(s, t, n); }
-
 int32_t gameDifficulty() {
   return StateVariableExists(worldClockState, text::difficulty)
              ? StateVariableGetInteger(worldClockState, text::difficulty)
@@ -336,23 +333,24 @@ const saveData* entryWithFile(int64_t index) {
 }
 
 int32_t appSaveGame(scriptID s, threadID t) {
-  const std::string requested = argText(s, t, 1);
+  const std::string requested = ScriptParameterGetString(s, t, 1);
   std::string path;
   if (!SaveFileNameResolve(requested, path)) {
     LogError(format(text::saveRefused, {requested}));
     return 1;
   }
-  FileSaveGame(path, headerNow(argText(s, t, 2), argNumber(s, t, 3), argText(s, t, 4)));
+  FileSaveGame(path, headerNow(ScriptParameterGetString(s, t, 2), ScriptParameterGetInteger(s, t, 3),
+                               ScriptParameterGetString(s, t, 4)));
   return 1;
 }
 
 int32_t appSaveGameAuto(scriptID s, threadID t) {
   if (saves.hooks.cutsceneRunning && saves.hooks.cutsceneRunning()) return 1;
-  FileSaveGame(SaveAutosaveFile(), headerNow(text::autosaveDescription, argNumber(s, t, 1), ""));
+  FileSaveGame(SaveAutosaveFile(), headerNow(text::autosaveDescription, ScriptParameterGetInteger(s, t, 1), ""));
   return 1;
 }
 
-int32_t appLoadGame(scriptID s, threadID t) { return SaveLoadEntry(argNumber(s, t, 1)); }
+int32_t appLoadGame(scriptID s, threadID t) { return SaveLoadEntry(ScriptParameterGetInteger(s, t, 1)); }
 
 int32_t appSaveCount(scriptID s, threadID t) {
   ScriptParameterSetInteger(s, t, 1, SaveListCount() - 1);
@@ -365,7 +363,7 @@ int32_t appSaveGameExists(scriptID s, threadID t) {
 }
 
 int32_t appSaveGetDesc(scriptID s, threadID t) {
-  const saveData* entry = entryWithFile(argNumber(s, t, 1));
+  const saveData* entry = entryWithFile(ScriptParameterGetInteger(s, t, 1));
   ScriptParameterSetString(s, t, 2, entry ? entry->header.description : "");
   ScriptParameterSetString(s, t, 3, entry ? SaveDateText(entry->header.date, entry->header.playMs) : "");
   ScriptParameterSetString(s, t, 4, entry ? entry->header.scriptText : "");
@@ -373,32 +371,32 @@ int32_t appSaveGetDesc(scriptID s, threadID t) {
 }
 
 int32_t appSaveGetFileName(scriptID s, threadID t) {
-  const saveData* entry = SaveListGet(argNumber(s, t, 1));
+  const saveData* entry = SaveListGet(ScriptParameterGetInteger(s, t, 1));
   ScriptParameterSetString(s, t, 2, entry ? entry->fileName : "");
   return 1;
 }
 
 int32_t appSaveFirstDisplayed(scriptID s, threadID t) {
-  SaveFirstDisplayedSet(argNumber(s, t, 1));
+  SaveFirstDisplayedSet(ScriptParameterGetInteger(s, t, 1));
   return 1;
 }
 
 int32_t appSaveSetPosition(scriptID s, threadID t) {
-  int32_t slot = argNumber(s, t, 1);
+  int32_t slot = ScriptParameterGetInteger(s, t, 1);
   if (slot < 0 || slot >= savePositionSlots) return 1;
   if (saves.positions.size() <= size_t(slot)) saves.positions.resize(size_t(slot) + 1, {0, 0});
-  saves.positions[size_t(slot)] = {argNumber(s, t, 2), argNumber(s, t, 3)};
+  saves.positions[size_t(slot)] = {ScriptParameterGetInteger(s, t, 2), ScriptParameterGetInteger(s, t, 3)};
   return 1;
 }
 
 int32_t appSaveSetDialogImage(scriptID s, threadID t) {
-  saves.dialogIndex = argNumber(s, t, 1);
+  saves.dialogIndex = ScriptParameterGetInteger(s, t, 1);
   return 1;
 }
 
 int32_t appSaveSetDialogPosition(scriptID s, threadID t) {
-  saves.dialogX = argNumber(s, t, 1);
-  saves.dialogY = argNumber(s, t, 2);
+  saves.dialogX = ScriptParameterGetInteger(s, t, 1);
+  saves.dialogY = ScriptParameterGetInteger(s, t, 2);
   return 1;
 }
 

@@ -3,16 +3,18 @@
 #include <array>
 
 #include "UntAction.h"
-#include "UntGame.h"
+#include "UntGameServices.h"
 #include "UntGameAgents.h"
 #include "UntGameCapture.h"
 #include "UntGameCutscene.h"
 #include "UntGameDialog.h"
 #include "UntGameInput.h"
+#include "UntGameAchievements.h"
+#include "UntGameConfig.h"
 #include "UntGameLayers.h"
 #include "UntGameMusic.h"
 #include "UntGameSaves.h"
-#include "UntMain.h"
+#include "UntRender.h"
 #include "UntGameRoom.h"
 #include "fwkAudio.h"
 #include "fwkGraphics.h"
@@ -343,7 +345,7 @@ void cutsceneHooksInstall() {
   hooks.audio = audioStep;
   hooks.pump = [] {
     MainFormProcessMessages();
-    return !MainCloseRequested() && PlatformTerminationSignal() == 0;
+    return !RenderLauncherCloseRequested() && PlatformTerminationSignal() == 0;
   };
   hooks.ticks = PlatformTickCount;
   CutsceneHooksSet(hooks);
@@ -363,6 +365,8 @@ void pageProcessOf() {
 
 void GameStatesRegister() {
   StateSetChangeHandler(MusicStateChange);
+  CaptureRendererSet(GameRenderState);
+  GameInputTargetsSet(GameRoomScript, [] { return GameStatePage(statePaused); });
   StateSetEnter(stateCredits, pageEnterOf<stateCredits>);
   StateSetUpdate(stateCredits, pageProcessOf<stateCredits>);
   StateSetUpdate(stateError, [] {});

@@ -23,31 +23,12 @@
 
 #include <cstdint>
 
+#include "UntGameServices.h"
 #include "fwkModel.h"
 #include "fwkScript.h"
 
-enum appState : int32_t {
-  stateCredits = 1,
-  stateError = 2,
-  stateGame = 3,
-  stateLoading = 4,
-  stateJournal = 5,
-  stateJournalHints = 6,
-  stateJournalInvestigations = 7,
-  stateJournalOptions = 8,
-  stateJournalSpecial = 9,
-  stateJournalSuspects = 10,
-  stateMainInitial = 11,
-  stateMainMenu = 12,
-  stateMainOptions = 13,
-  stateMainSpecial = 14,
-  statePaused = 15,
-  stateQuit = 16,
-  stateQuitConfirm = 17,
-  stateQuickLoad = 18,
-  stateJournalCollectibles = 19,
-};
-
+// Also registers the renderer of the captures and the targets of the
+// game's input routing.
 void GameStatesRegister();
 void GameRenderState(bool present, int32_t state);
 // The frozen picture of a skipped cut-scene under the skip page.

@@ -6,16 +6,14 @@
 
 #include "UntGameLayers.h"
 #include "fwkLog.h"
+#include "fwkMath.h"
 #include "fwkScript.h"
 #include "fwkUtilities.h"
 
 namespace {
 
 // Truncating division of 64-bit values held to 32 bits.
-int32_t divTrunc(int64_t a, int64_t b) {
-  const int64_t q = a / b;
-  return static_cast<int32_t>(q < INT32_MIN ? INT32_MIN : q > INT32_MAX ? INT32_MAX : q);
-}
+int32_t divTrunc(int64_t a, int64_t b) { return MathSaturate(a / b); }
 
 void moveTo(int32_t index, int32_t x, int32_t y) { AgentMoveTo(index, x, y); }
 
@@ -217,8 +215,7 @@ void WalkStep(int32_t index) {
   }
   if (reached) {
     const spriteXY there = body.GetPosition();
-    AgentMoveByWrapped(index, static_cast<int32_t>(std::clamp<int64_t>(int64_t(point.x) - there.x, INT32_MIN, INT32_MAX)),
-                       static_cast<int32_t>(std::clamp<int64_t>(int64_t(point.y) - there.y, INT32_MIN, INT32_MAX)));
+    AgentMoveByWrapped(index, MathSaturate(int64_t(point.x) - there.x), MathSaturate(int64_t(point.y) - there.y));
     ++a->nextPoint;
     if (last) {
       body.Stand(vertical || direction == 4 ? 5 : 7);
@@ -235,47 +232,47 @@ int32_t facingOf(int32_t code) {
   return code >= 0 && code < 4 ? facings[code] : 0;
 }
 
-std::string argText(scriptID s, threadID t, int32_t n) { return ScriptParameterGetString(s, t, n); }
-int32_t argInt(scriptID s, threadID t, int32_t n) { return ScriptParameterGetInteger(s, t, n); }
-
 int32_t appAgentWalkTo(scriptID s, threadID t) {
-  WalkTo(s, t, AgentFind(argText(s, t, 1)), argText(s, t, 4), argInt(s, t, 2), argInt(s, t, 3));
+  WalkTo(s, t, AgentFind(ScriptParameterGetString(s, t, 1)), ScriptParameterGetString(s, t, 4),
+         ScriptParameterGetInteger(s, t, 2), ScriptParameterGetInteger(s, t, 3));
   return 1;
 }
 
 int32_t appAgentWalkToDirection(scriptID s, threadID t) {
-  const int32_t index = AgentFind(argText(s, t, 1));
-  WalkTo(s, t, index, argText(s, t, 4), argInt(s, t, 2), argInt(s, t, 3));
+  const int32_t index = AgentFind(ScriptParameterGetString(s, t, 1));
+  WalkTo(s, t, index, ScriptParameterGetString(s, t, 4), ScriptParameterGetInteger(s, t, 2),
+         ScriptParameterGetInteger(s, t, 3));
   agent* a = AgentGet(index);
   if (!a) return 1;
-  const int32_t code = argInt(s, t, 5);
+  const int32_t code = ScriptParameterGetInteger(s, t, 5);
   if (code == -1) a->body->SetDirectionNext(spriteDirectionNone);
   else if (code >= 0 && code < 4) a->body->SetDirectionNext(facingOf(code));
   return 1;
 }
 
 int32_t appAgentWalkPathBegin(scriptID s, threadID t) {
-  WalkPathBegin(AgentFind(argText(s, t, 1)));
+  WalkPathBegin(AgentFind(ScriptParameterGetString(s, t, 1)));
   return 1;
 }
 
 int32_t appAgentWalkPathAdd(scriptID s, threadID t) {
-  WalkPathAdd(AgentFind(argText(s, t, 1)), argInt(s, t, 2), argInt(s, t, 3));
+  WalkPathAdd(AgentFind(ScriptParameterGetString(s, t, 1)), ScriptParameterGetInteger(s, t, 2),
+              ScriptParameterGetInteger(s, t, 3));
   return 1;
 }
 
 int32_t appAgentWalkPathEnd(scriptID s, threadID t) {
-  WalkPathEnd(s, t, AgentFind(argText(s, t, 1)), argText(s, t, 2));
+  WalkPathEnd(s, t, AgentFind(ScriptParameterGetString(s, t, 1)), ScriptParameterGetString(s, t, 2));
   return 1;
 }
 
 int32_t appAgentWalkStop(scriptID s, threadID t) {
-  AgentWalkStop(AgentFind(argText(s, t, 1)));
+  AgentWalkStop(AgentFind(ScriptParameterGetString(s, t, 1)));
   return 1;
 }
 
 int32_t appAgentWalkClearAction(scriptID s, threadID t) {
-  if (agent* a = AgentByName(argText(s, t, 1))) ActionsDropWalks(a->name);
+  if (agent* a = AgentByName(ScriptParameterGetString(s, t, 1))) ActionsDropWalks(a->name);
   return 1;
 }
 

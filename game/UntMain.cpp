@@ -40,16 +40,10 @@ constexpr uint32_t keepAwakeMs = 10000;
 // The longest rest of a minimised pass.
 constexpr uint32_t minimisedWaitMs = 50;
 
-struct displayEntry {
-  int32_t id = -1;
-  int form = 0;
-};
-
 struct Launcher {
   std::string title = programTitle;  // the application's title
   int window = 0;
   bool closed = false;
-  std::vector<displayEntry> displays;
   bool firstActivation = true;
   bool timerArmed = false;
   uint32_t timerStart = 0;
@@ -98,6 +92,7 @@ void modulesInit() {
   ImageGIFInit();
   ImageJPGInit();
   MatInit();
+  ModelInit();
   FontInit();
   GraphicsSetDimensionsHandler(MainDisplayGetDimensions);
   // The display module's probe loads the OpenGL driver, the longest step of
@@ -141,18 +136,6 @@ uint32_t mix(uint32_t a, uint32_t b, double t) {
 
 // --- the display list -------------------------------------------------------------
 
-displayEntry* findEntry(int32_t id) {
-  for (displayEntry& e : launcher.displays)
-    if (e.id == id) return &e;
-  return nullptr;
-}
-
-bool isRenderForm(int window) {
-  for (const displayEntry& e : launcher.displays)
-    if (e.form == window) return true;
-  return false;
-}
-
 void closeLauncher() {
   if (launcher.window) PlatformWindowDestroy(launcher.window);
   launcher.window = 0;
@@ -170,7 +153,7 @@ void formActivate() {
 // its event, or assumed active in unattended runs.
 void checkActivations() {
   if (launcher.firstActivation && launcher.window && PlatformWindowHasFocus(launcher.window)) formActivate();
-  for (const displayEntry& e : launcher.displays)
+  for (const renderDisplay& e : RenderDisplays())
     if (!RenderFormActivated(e.form) && PlatformWindowHasFocus(e.form)) RenderFormActivate(e.form);
 }
 
@@ -182,14 +165,13 @@ void onEvent(const PlatformWindowEvent& e, void*) {
     case PlatformWindowEventKind::Close:
       if (e.window == launcher.window) {
         MainFormClose();
-      } else if (isRenderForm(e.window) && RenderFormCloseQuery(e.window)) {
-        std::erase_if(launcher.displays, [&](const displayEntry& d) { return d.form == e.window; });
-        RenderFormDestroy(e.window);
+      } else if (RenderDisplayIsForm(e.window) && RenderFormCloseQuery(e.window)) {
+        RenderDisplayFormClosed(e.window);
       }
       break;
     case PlatformWindowEventKind::FocusGained:
       if (e.window == launcher.window) formActivate();
-      else if (isRenderForm(e.window)) RenderFormActivate(e.window);
+      else if (RenderDisplayIsForm(e.window)) RenderFormActivate(e.window);
       break;
     case PlatformWindowEventKind::Minimized:
       launcher.appWasMinimized = true;
@@ -280,7 +262,7 @@ bool boxYesNo(const std::string& title, const std::string& text) {
 void mainFormCreate() {
   launcher.firstActivation = true;
   launcher.title = launcherCaption;
-  launcher.displays.clear();
+  RenderDisplaysClear();
   launcher.running = launcher.paused = launcher.stateWasAlreadyPaused = launcher.closeRequested = false;
   launcher.gameFolder = UtilAppFolder();
   launcher.lastKeepAwake = 0;
@@ -322,7 +304,7 @@ void mainGameStart() {
   for (;;) {
     MainFormProcessMessages();
     bool pending = false;
-    for (const displayEntry& e : launcher.displays)
+    for (const renderDisplay& e : RenderDisplays())
       if (!RenderFormActivated(e.form)) pending = true;
     if (!pending || launcher.closed || terminationRequested()) break;
     PlatformSleep(1);
@@ -351,7 +333,7 @@ void mainGameStart() {
   keyboardHookInstall();
   MainFormProcessMessages();
   // The game's pointer starts where the system pointer is.
-  if (!launcher.displays.empty()) PlatformInputPointerReport(launcher.displays.front().form);
+  if (!RenderDisplays().empty()) PlatformInputPointerReport(RenderDisplays().front().form);
   launcher.done = exhausted;
   MainMouseConstrain(true);
   // 7. The frame loop.
@@ -426,7 +408,7 @@ int MainRun() {
     result = 1;
   }
   // Displays left open (a start that ended early) go with their windows.
-  while (!launcher.displays.empty()) MainThreadDisplayClose(launcher.displays.front().id);
+  while (!RenderDisplays().empty()) MainThreadDisplayClose(RenderDisplays().front().id);
   closeLauncher();
   MainEventsDetach();
   modulesFinal();
@@ -498,86 +480,13 @@ std::vector<PlatformIconImage> MainIconImages(const imageData* list) {
 
 // --- the display list -------------------------------------------------------------------
 
-void MainDisplayGetDimensions(int32_t displayId, int32_t& width, int32_t& height) {
-  width = 1;
-  height = 1;
-  displayEntry* e = findEntry(displayId);
-  if (!e) return;
-  int w = 0, h = 0;
-  if (PlatformWindowGetDrawableSize(e->form, w, h)) {
-    width = w < 1 ? 1 : w;
-    height = h < 1 ? 1 : h;
-  }
-}
-
-int32_t MainThreadDisplayAdd(int32_t monitor, const std::string& name, bool createContext) {
-  int form = RenderFormCreate(launcher.title);
-  if (!form) {
-    LogError("MainThreadDisplayAdd - Unable to create the render window: " + PlatformVideoErrorText());
-    return -1;
-  }
-  launcher.displays.push_back({-1, form});
-  if (!launcher.icon.empty()) PlatformWindowSetIcon(form, launcher.icon);
-  RenderFormShow(form);
-  RenderFormSetMonitor(form, monitor);
-  if (GraphicsFullscreenGet()) RenderFormSetFullscreen(form);
-  // The form's monitor: an invalid index has already fallen back to the primary.
-  int32_t id = GraphicsDisplayAdd(form, name, RenderFormGetMonitor(form));
-  launcher.displays.back().id = id;
-  RenderFormSetDisplayId(form, id);
-  if (id != -1 && createContext && !GraphicsDisplayCreateRC(id)) {
-    // A display without a context is no display.
-    MainThreadDisplayClose(id);
-    return -1;
-  }
-  return id;
-}
-
-void MainThreadDisplayClose(int32_t displayId) {
-  GraphicsDisplayClose(displayId);
-  std::vector<displayEntry> keep;
-  for (const displayEntry& e : launcher.displays) {
-    if (e.id == displayId) RenderFormDestroy(e.form);
-    else keep.push_back(e);
-  }
-  launcher.displays = keep;
-}
-
-void MainThreadDisplayResize(int32_t displayId, int32_t width, int32_t height) {
-  for (const displayEntry& e : launcher.displays)
-    if (e.id == displayId) RenderFormSetResolution(e.form, false, width, height);
-}
-
-void MainThreadDisplaySetFullscreen(bool on) {
-  for (const displayEntry& e : launcher.displays) {
-    if (on) RenderFormSetFullscreen(e.form);
-    else RenderFormSetWindowed(e.form);
-    // The window keeps its id through a restyle; it is registered again all
-    // the same.
-    GraphicsDisplaySetWindow(e.id, e.form);
-    InputDisplaySetWindow(e.id, e.form);
-  }
-  MainMouseConstrain(true);
-}
-
-void MainThreadMinimize() { PlatformAppMinimize(); }
-
 void MainAppAskToClose() {
   if (PlatformAppMinimized()) PlatformAppRestore();
   launcher.closeRequested = true;
 }
 
-void MainFormProcessMessages() { callProcessMessages(); }
-
-int MainGetPrimaryMonitorId() { return PlatformMonitorPrimary(); }
-
 void MainLauncherHide() {
   if (launcher.window) PlatformWindowHide(launcher.window);
-}
-
-int MainDisplayForm(int32_t displayId) {
-  displayEntry* e = findEntry(displayId);
-  return e ? e->form : 0;
 }
 
 // --- the loop ----------------------------------------------------------------------------
@@ -616,15 +525,15 @@ void MainKeepAwake() {
 }
 
 void MainDisplayShowMouse(bool show) {
-  if (launcher.displays.empty()) return;
+  if (RenderDisplays().empty()) return;
   PlatformCursorShow(show || launcher.keepCursor);
 }
 
 void MainMouseConstrain(bool on) {
   PlatformRect rect;
-  if (on && GraphicsFullscreenGet() && launcher.constrainMouse && !launcher.displays.empty() &&
-      PlatformWindowGetRect(launcher.displays.front().form, rect)) {
-    PlatformCursorClip(launcher.displays.front().form);
+  if (on && GraphicsFullscreenGet() && launcher.constrainMouse && !RenderDisplays().empty() &&
+      PlatformWindowGetRect(RenderDisplays().front().form, rect)) {
+    PlatformCursorClip(RenderDisplays().front().form);
     return;
   }
   PlatformCursorClip(0);
@@ -684,6 +593,15 @@ bool MainLoopPass() {
 
 void MainEventsAttach() {
   if (!launcher.eventHandler) launcher.eventHandler = PlatformWindowEventHandlerAdd(onEvent, nullptr);
+  renderLauncherHooks hooks;
+  hooks.caption = [] { return launcher.title; };
+  hooks.hide = MainLauncherHide;
+  hooks.askToClose = MainAppAskToClose;
+  hooks.mouseConstrain = [] { MainMouseConstrain(true); };
+  hooks.processMessages = callProcessMessages;
+  hooks.icon = []() -> const std::vector<PlatformIconImage>& { return launcher.icon; };
+  hooks.closeRequested = MainCloseRequested;
+  RenderLauncherHooksSet(hooks);
 }
 
 void MainEventsDetach() {

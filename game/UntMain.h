@@ -47,8 +47,10 @@
 // on (run anyway; OK) and writes its text and that answer to the log and to
 // standard error.
 //
-// The launcher keeps the list of render windows {display id, form} and offers
-// the display-list routines the display module and the shell call.
+// The list of render windows {display id, form} and the display-list
+// routines that the display module and the shell call live below the
+// launcher, in UntRender; the launcher registers its part of them when it
+// attaches its event listener.
 #pragma once
 
 #include <cstdint>
@@ -56,28 +58,20 @@
 #include <string>
 #include <vector>
 
+#include "UntRender.h"
 #include "platformVideo.h"
 
 // Runs the program; the process exit code.
 int MainRun();
 
-// --- the display list ---------------------------------------------------------
+// --- the launcher's part of the display list --------------------------------
 
-void MainDisplayGetDimensions(int32_t displayId, int32_t& width, int32_t& height);
-int32_t MainThreadDisplayAdd(int32_t monitor, const std::string& name, bool createContext);
-void MainThreadDisplayClose(int32_t displayId);
-void MainThreadDisplayResize(int32_t displayId, int32_t width, int32_t height);
-void MainThreadDisplaySetFullscreen(bool on);
-void MainThreadMinimize();
+// A quit request (a minimised application is restored first).
 void MainAppAskToClose();
-void MainFormProcessMessages();
-int MainGetPrimaryMonitorId();
 void MainLauncherHide();
-// The form (window id) of a display, 0 when none.
-int MainDisplayForm(int32_t displayId);
 
 // The launcher's listener for window events (closes, focus, restores,
-// display changes); MainRun attaches it.
+// display changes), and its hooks in the display list; MainRun attaches it.
 void MainEventsAttach();
 void MainEventsDetach();
 

@@ -3,8 +3,8 @@
 
 #include <map>
 
-#include "UntMain.h"
 #include "fwkGraphics.h"
+#include "fwkInput.h"
 #include "fwkLog.h"
 #include "fwkUtilities.h"
 
@@ -18,6 +18,18 @@ struct renderForm {
 };
 
 std::map<int, renderForm> forms;  // by window id
+std::vector<renderDisplay> displays;
+renderLauncherHooks launcher;
+
+void call(const std::function<void()>& hook) {
+  if (hook) hook();
+}
+
+renderDisplay* findEntry(int32_t id) {
+  for (renderDisplay& e : displays)
+    if (e.id == id) return &e;
+  return nullptr;
+}
 
 renderForm* findForm(int form) {
   auto it = forms.find(form);
@@ -87,7 +99,7 @@ void RenderFormShow(int form) {
 void RenderFormActivate(int form) {
   renderForm* f = findForm(form);
   if (!f) return;
-  MainLauncherHide();
+  call(launcher.hide);
   f->activated = true;
 }
 
@@ -100,7 +112,7 @@ bool RenderFormCloseQuery(int form) {
   renderForm* f = findForm(form);
   if (!f) return true;
   if (GraphicsDisplayExists(f->displayId)) {
-    MainAppAskToClose();
+    call(launcher.askToClose);
     return false;
   }
   return true;
@@ -162,4 +174,101 @@ void RenderFormGetClientSize(int form, int& width, int& height) {
   renderForm* f = findForm(form);
   width = f ? f->clientWidth : 0;
   height = f ? f->clientHeight : 0;
+}
+
+// --- the display list ---------------------------------------------------------------
+
+void RenderLauncherHooksSet(const renderLauncherHooks& hooks) { launcher = hooks; }
+
+bool RenderLauncherCloseRequested() { return launcher.closeRequested && launcher.closeRequested(); }
+
+const std::vector<renderDisplay>& RenderDisplays() { return displays; }
+
+void RenderDisplaysClear() { displays.clear(); }
+
+bool RenderDisplayIsForm(int window) {
+  for (const renderDisplay& e : displays)
+    if (e.form == window) return true;
+  return false;
+}
+
+void RenderDisplayFormClosed(int form) {
+  std::erase_if(displays, [&](const renderDisplay& d) { return d.form == form; });
+  RenderFormDestroy(form);
+}
+
+void MainDisplayGetDimensions(int32_t displayId, int32_t& width, int32_t& height) {
+  width = 1;
+  height = 1;
+  renderDisplay* e = findEntry(displayId);
+  if (!e) return;
+  int w = 0, h = 0;
+  if (PlatformWindowGetDrawableSize(e->form, w, h)) {
+    width = w < 1 ? 1 : w;
+    height = h < 1 ? 1 : h;
+  }
+}
+
+int32_t MainThreadDisplayAdd(int32_t monitor, const std::string& name, bool createContext) {
+  int form = RenderFormCreate(launcher.caption ? launcher.caption() : std::string());
+  if (!form) {
+    LogError("MainThreadDisplayAdd - Unable to create the render window: " + PlatformVideoErrorText());
+    return -1;
+  }
+  displays.push_back({-1, form});
+  if (launcher.icon) {
+    const std::vector<PlatformIconImage>& icon = launcher.icon();
+    if (!icon.empty()) PlatformWindowSetIcon(form, icon);
+  }
+  RenderFormShow(form);
+  RenderFormSetMonitor(form, monitor);
+  if (GraphicsFullscreenGet()) RenderFormSetFullscreen(form);
+  // The form's monitor: an invalid index has already fallen back to the primary.
+  int32_t id = GraphicsDisplayAdd(form, name, RenderFormGetMonitor(form));
+  displays.back().id = id;
+  RenderFormSetDisplayId(form, id);
+  if (id != -1 && createContext && !GraphicsDisplayCreateRC(id)) {
+    // A display without a context is no display.
+    MainThreadDisplayClose(id);
+    return -1;
+  }
+  return id;
+}
+
+void MainThreadDisplayClose(int32_t displayId) {
+  GraphicsDisplayClose(displayId);
+  std::vector<renderDisplay> keep;
+  for (const renderDisplay& e : displays) {
+    if (e.id == displayId) RenderFormDestroy(e.form);
+    else keep.push_back(e);
+  }
+  displays = keep;
+}
+
+void MainThreadDisplayResize(int32_t displayId, int32_t width, int32_t height) {
+  for (const renderDisplay& e : displays)
+    if (e.id == displayId) RenderFormSetResolution(e.form, false, width, height);
+}
+
+void MainThreadDisplaySetFullscreen(bool on) {
+  for (const renderDisplay& e : displays) {
+    if (on) RenderFormSetFullscreen(e.form);
+    else RenderFormSetWindowed(e.form);
+    // The window keeps its id through a restyle; it is registered again all
+    // the same.
+    GraphicsDisplaySetWindow(e.id, e.form);
+    InputDisplaySetWindow(e.id, e.form);
+  }
+  call(launcher.mouseConstrain);
+}
+
+void MainThreadMinimize() { PlatformAppMinimize(); }
+
+void MainFormProcessMessages() { call(launcher.processMessages); }
+
+int MainGetPrimaryMonitorId() { return PlatformMonitorPrimary(); }
+
+int MainDisplayForm(int32_t displayId) {
+  renderDisplay* e = findEntry(displayId);
+  return e ? e->form : 0;
 }

@@ -5,6 +5,7 @@
 
 #include "fwkDataFile.h"
 #include "fwkLog.h"
+#include "fwkMath.h"
 #include "fwkState.h"
 #include "fwkUtilities.h"
 
@@ -28,16 +29,11 @@ const char* const kSheetEnded = "TSpriteAnimation.Open - Unexpected end of expos
 const char* const kFrameFailed = "TSpriteFrame.Load - Could not load frame: ";
 const char* const kIndexRefused = " - Index out of range: ";
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
 std::unique_ptr<TWorldRandom> randomSource;
 
 // Held within +-2^30, so that a huge scale or sheet value cannot overflow
-// the conversion or the sums it goes into.
-int32_t roundEven(double value) {
-  if (!(value == value)) return 0;
-  return static_cast<int32_t>(std::nearbyint(std::clamp(value, -1073741824.0, 1073741824.0)));
-}
+// the sums it goes into; NaN gives 0.
+int32_t roundEven(double value) { return MathRound(std::clamp(value, -1073741824.0, 1073741824.0)); }
 
 bool validDirection(int32_t direction) { return direction >= 1 && direction <= spriteDirectionCount; }
 size_t slotOf(int32_t direction) { return static_cast<size_t>(direction - 1); }
@@ -101,7 +97,7 @@ class TSpriteSheetReader {
   TSpriteSheetReader(dataFileId file, const std::string& name) : file_(file), name_(name) {}
 
   bool Line(std::string& line) {
-    if (Ended()) return Fail(kSheetEnded + quoted(name_) + ".");
+    if (Ended()) return Fail(kSheetEnded + UtilQuoted(name_) + ".");
     line = DataFileReadLine(file_);
     return true;
   }
@@ -130,7 +126,7 @@ class TSpriteSheetReader {
     frame.imageFile_ = folder + image;
     int32_t count = 0;
     if (!UtilStringToInt32(countText, count) || count > BytesLeft())
-      return Fail(kBadPropertyCount + quoted(countText) + kInSheet + quoted(name_) + ".");
+      return Fail(kBadPropertyCount + UtilQuoted(countText) + kInSheet + UtilQuoted(name_) + ".");
     for (int32_t i = 0; i < count; ++i) {
       std::string property;
       if (!Line(property)) return false;
@@ -270,7 +266,7 @@ bool TSpriteAnimation::Open(const std::string& sheetFile) {
   const std::string& name = sheetFile_;
   dataFileId file = DataFileOpen(name);
   if (!file) {
-    LogError(kOpenFailed + quoted(name) + ".");
+    LogError(kOpenFailed + UtilQuoted(name) + ".");
     return false;
   }
   TSpriteSheetReader reader(file, name);
@@ -283,13 +279,13 @@ bool TSpriteAnimation::Open(const std::string& sheetFile) {
 
   std::string version = DataFileReadLine(file);
   size_t dot = version.find('.');
-  if (dot == std::string::npos) return fail(kNoSeparator + quoted(name) + ".");
+  if (dot == std::string::npos) return fail(kNoSeparator + UtilQuoted(name) + ".");
   std::string majorText = version.substr(0, dot), minorText = version.substr(dot + 1);
   int32_t major = 0, minor = 0;
   if (!UtilStringToInt32(majorText, major) || major > 1)
-    return fail(kBadMajor + quoted(majorText) + kInSheet + quoted(name) + ".");
+    return fail(kBadMajor + UtilQuoted(majorText) + kInSheet + UtilQuoted(name) + ".");
   if (!UtilStringToInt32(minorText, minor) || minor > 1)
-    return fail(kBadMinor + quoted(minorText) + kInSheet + quoted(name) + ".");
+    return fail(kBadMinor + UtilQuoted(minorText) + kInSheet + UtilQuoted(name) + ".");
 
   repeatLimit_ = loopCount_ = 0;
   if (minor == 1) {
@@ -298,7 +294,7 @@ bool TSpriteAnimation::Open(const std::string& sheetFile) {
     std::string key = equals == std::string::npos ? std::string() : line.substr(0, equals);
     for (char& c : key)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (key != "repeat") return fail(kExpected + quoted(name) + kEncountered + quoted(key) + ".");
+    if (key != "repeat") return fail(kExpected + UtilQuoted(name) + kEncountered + UtilQuoted(key) + ".");
     repeatLimit_ = integerOr0(line.substr(equals + 1));
   }
 
@@ -307,11 +303,9 @@ bool TSpriteAnimation::Open(const std::string& sheetFile) {
   // A frame block takes at least two bytes (an ended image line and a
   // count), so a count beyond half the bytes left cannot be true.
   if (!UtilStringToInt32(countText, count) || count < 1 || int64_t{count} * 2 > reader.BytesLeft())
-    return fail(kBadFrameCount + quoted(countText) + kInSheet + quoted(name) + ".");
+    return fail(kBadFrameCount + UtilQuoted(countText) + kInSheet + UtilQuoted(name) + ".");
 
-  std::string folder;
-  size_t slash = name.find_last_of("\\/");
-  if (slash != std::string::npos) folder = name.substr(0, slash + 1);
+  const std::string folder = UtilFolderOf(name);
   for (int32_t i = 0; i < count; ++i) {
     frames_.push_back(std::make_unique<TSpriteFrame>(display_));
     if (!reader.Block(*frames_.back(), folder)) return fail("");

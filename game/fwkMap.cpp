@@ -22,8 +22,6 @@ const char* const kOwnSectionMarks[] = {"TILES", "MAP ", "ENTITY "};
 // a file holds a carriage return.
 const char* const kAbsent = "\r";
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
 // A property field of the tile text, quoted when a CSV split would cut it.
 std::string csvField(const std::string& field) {
   if (field.find_first_of(",\"") == std::string::npos) return field;
@@ -106,7 +104,7 @@ std::unique_ptr<TMapTile> TMap::TileCreate(const std::string& texture, const std
 int32_t TMap::TileAdd(const std::string& texture, const std::string& propertyText, bool merge) {
   std::unique_ptr<TMapTile> tile = TileCreate(texture, propertyText);
   if (!tile || !tile->Usable()) {
-    LogError("TMap.TileAdd - Unable to create tile from " + quoted(texture) + ".");
+    LogError("TMap.TileAdd - Unable to create tile from " + UtilQuoted(texture) + ".");
     return -1;
   }
   if (merge)
@@ -135,7 +133,7 @@ bool TMap::OpenFile(const std::string& fileName, bool mergeTiles) {
 
 bool TMap::Open(TIniData& ini, const std::string& fileName, bool mergeTiles) {
   Clear(mergeTiles);
-  const std::string file = quoted(fileName);
+  const std::string file = UtilQuoted(fileName);
   auto read = [&]() -> bool {
     if (ini.SectionCount() == 0) return Fail("TMap.Open - Unable to open map file " + file + ".");
 
@@ -149,8 +147,8 @@ bool TMap::Open(TIniData& ini, const std::string& fileName, bool mergeTiles) {
       const std::string properties = comma == std::string::npos ? std::string() : text.substr(comma + 1);
       const int32_t index = TileAdd(texture, properties, mergeTiles);
       if (index < 0)
-        return Fail("TMap.Open - Unable to add tile based on texture " + quoted(texture) + " from section " +
-                    quoted(kTilesSection) + " of " + file + ".");
+        return Fail("TMap.Open - Unable to add tile based on texture " + UtilQuoted(texture) + " from section " +
+                    UtilQuoted(kTilesSection) + " of " + file + ".");
       tileOf.push_back(index);
     }
     if (tileOf.empty())
@@ -176,7 +174,7 @@ bool TMap::Open(TIniData& ini, const std::string& fileName, bool mergeTiles) {
           } else if (wholeNumber(field, number) && number >= 1 && number <= static_cast<int32_t>(tileOf.size())) {
             row.push_back(tileOf[static_cast<size_t>(number - 1)]);
           } else {
-            return Fail("TMap.Open - Invalid tile index " + quoted(field) + " in section " + section + " of " +
+            return Fail("TMap.Open - Invalid tile index " + UtilQuoted(field) + " in section " + section + " of " +
                         file + ".");
           }
         }
@@ -188,7 +186,7 @@ bool TMap::Open(TIniData& ini, const std::string& fileName, bool mergeTiles) {
     }
     if (layers_.empty())
       return Fail("TMap.Open - Map file " + file + " contains no map layers.  Minimally " +
-                  quoted(std::string(kLayerPrefix) + "1") + " is required with a name.");
+                  UtilQuoted(std::string(kLayerPrefix) + "1") + " is required with a name.");
 
     // Entities.
     for (int32_t n = 1;; ++n) {
@@ -205,12 +203,12 @@ bool TMap::Open(TIniData& ini, const std::string& fileName, bool mergeTiles) {
             if (!piece.empty()) pieces.strings.push_back(piece);
           int32_t x = 0, y = 0;
           if (pieces.strings.size() != 2 || !wholeNumber(pieces.strings[0], x) || !wholeNumber(pieces.strings[1], y))
-            return Fail("TMap.Open - Invalid position " + quoted(value) + " defined for entity in " + file + ".");
+            return Fail("TMap.Open - Invalid position " + UtilQuoted(value) + " defined for entity in " + file + ".");
           if (int64_t(x) - 1 < 0)
-            return Fail("TMap.Open - Invalid X position " + quoted(pieces.strings[0]) + " defined for entity in " +
+            return Fail("TMap.Open - Invalid X position " + UtilQuoted(pieces.strings[0]) + " defined for entity in " +
                         file + ".  Map position cannot be negative.");
           if (int64_t(y) - 1 < 0)
-            return Fail("TMap.Open - Invalid Y position " + quoted(pieces.strings[1]) + " defined for entity in " +
+            return Fail("TMap.Open - Invalid Y position " + UtilQuoted(pieces.strings[1]) + " defined for entity in " +
                         file + ".  Map position cannot be negative.");
           entity.x = x - 1;
           entity.y = y - 1;

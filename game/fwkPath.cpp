@@ -5,6 +5,7 @@
 // many bytes are left, so every count is checked before anything is
 // allocated for it. It fills a fresh set of rooms, doors and journeys and
 // hands them over only when the file was read whole.
+#include "fwkMath.h"
 #include "fwkPath.h"
 
 #include <algorithm>
@@ -31,8 +32,6 @@ const char* const kBuildTexts[] = {
     "The end room does not exist.",
 };
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
 // The version of a header line: "Path File " then M.m (see the file format).
 void versionParse(const std::string& line, int32_t& major, int32_t& minor) {
   major = 0;
@@ -52,10 +51,6 @@ void versionParse(const std::string& line, int32_t& major, int32_t& minor) {
 int32_t positiveOrZero(const std::string& line) {
   int32_t value = 0;
   return UtilStringToInt32(line, value) && value > 0 ? value : 0;
-}
-
-int32_t clampToI32(int64_t value) {
-  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 }  // namespace
@@ -232,12 +227,12 @@ bool TPathData::PathsLoad(const std::string& fileName) {
   if (fileName.empty()) return true;
   utilArrayByte bytes;
   if (!DataFileReadWhole(fileName, bytes)) {
-    LogError("TPathData.PathsLoad - Unable to open path data file " + quoted(fileName) + ".");
+    LogError("TPathData.PathsLoad - Unable to open path data file " + UtilQuoted(fileName) + ".");
     return false;
   }
   pathReader reader(bytes, *this);
   if (!reader.Read()) {
-    LogError("TPathData.PathsLoad - Invalid path data in file " + quoted(fileName) + ".  No path tree loaded.");
+    LogError("TPathData.PathsLoad - Invalid path data in file " + UtilQuoted(fileName) + ".  No path tree loaded.");
     return false;
   }
   rooms_ = std::move(reader.rooms_);
@@ -542,7 +537,7 @@ void TPathRoom::PrecomputePaths(pathPumpProcedure pump) {
       int64_t distance = 0;
       pathIndexList nodePath;
       if (SearchNodePath(static_cast<int32_t>(s), static_cast<int32_t>(e), 0, budget, distance, nodePath)) {
-        lookup_.entries[s + e * n] = {clampToI32(distance), static_cast<int32_t>(lookup_.paths.size())};
+        lookup_.entries[s + e * n] = {MathSaturate(distance), static_cast<int32_t>(lookup_.paths.size())};
         lookup_.paths.push_back(std::move(nodePath));
       }
       if (pump) pump();
@@ -550,7 +545,7 @@ void TPathRoom::PrecomputePaths(pathPumpProcedure pump) {
   }
   linkLengths_.clear();
   if (budget < 0)
-    LogError("TPathRoom.PrecomputePaths - Search limit reached in path tree " + quoted(name_) +
+    LogError("TPathRoom.PrecomputePaths - Search limit reached in path tree " + UtilQuoted(name_) +
              ".  Some node pairs have no path.");
 }
 

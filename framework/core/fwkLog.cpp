@@ -94,6 +94,8 @@ void LogInit() {
   prepare();
   if (UtilParamExists("-startinfo")) writeHeader();
   LogVersion("fwkLog - Version 1.0");
+  // The utilities sit below the log and cannot write their own line.
+  LogVersion(UtilVersionBanner());
 }
 
 void LogFinal() { log = LogData{}; }

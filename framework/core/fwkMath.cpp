@@ -26,12 +26,6 @@ int64_t roundClamped(double value) {
   return static_cast<int64_t>(std::nearbyint(value));
 }
 
-int32_t to32(int64_t value) {
-  if (value < INT32_MIN) return INT32_MIN;
-  if (value > INT32_MAX) return INT32_MAX;
-  return static_cast<int32_t>(value);
-}
-
 }  // namespace
 
 void MathInit() { LogVersion("fwkMath - Version Alpha.0"); }
@@ -62,16 +56,23 @@ double MathArcTan2(double y, double x) {
   return std::atan2(y, x);
 }
 
+int32_t MathRound(double value) { return MathSaturate(roundClamped(value)); }
+
+int32_t MathRoundWithin(double value, int32_t outside) {
+  if (!(value > -2147483648.0 && value < 2147483647.0)) return outside;
+  return static_cast<int32_t>(std::nearbyint(value));
+}
+
 int32_t MathCeil(double value) {
   int64_t result = roundClamped(value);
   if (value > static_cast<double>(result)) ++result;
-  return to32(result);
+  return MathSaturate(result);
 }
 
 int32_t MathFloor(double value) {
   int64_t result = roundClamped(value);
   if (value < static_cast<double>(result)) --result;
-  return to32(result);
+  return MathSaturate(result);
 }
 
 // --- vectors ---------------------------------------------------------------

@@ -18,6 +18,7 @@
 //     not be "corrected".
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -80,6 +81,20 @@ double MathArcSin(double x);
 double MathArcTan2(double y, double x);
 // Nearest integer (halves to even), then one up / one down when the value lies
 // above / below it. NaN gives 0; values beyond the 32-bit range give its ends.
+// The nearest 32-bit integer: values beyond the range give its nearer end.
+// Inline, since script objects and input call it in their per-frame steps.
+inline int32_t MathSaturate(int64_t value) {
+  if (value < INT32_MIN) return INT32_MIN;
+  if (value > INT32_MAX) return INT32_MAX;
+  return static_cast<int32_t>(value);
+}
+// The nearest whole number, halves to even (the rounding of angles, times
+// and script results); NaN gives 0 and values beyond the 32-bit range give
+// its nearer end.
+int32_t MathRound(double value);
+// The same rounding for values strictly inside the 32-bit range; NaN and
+// every other value give `outside`.
+int32_t MathRoundWithin(double value, int32_t outside);
 int32_t MathCeil(double value);
 int32_t MathFloor(double value);
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 
-#include "fwkLog.h"
 #include "platform.h"
 
 namespace {
@@ -24,7 +23,9 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-void UtilInit() { LogVersion("fwkUtilities - Version 1.0"); }
+const char* UtilVersionBanner() { return "fwkUtilities - Version 1.0"; }
+
+void UtilInit() {}
 
 void UtilFinal() {}
 
@@ -33,6 +34,11 @@ void UtilFinal() {}
 std::string UtilPathAddSlash(const std::string& path) {
   if (path.empty() || endsWithSeparator(path)) return path;
   return path + "\\";
+}
+
+std::string UtilFolderOf(const std::string& path) {
+  size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 std::string UtilAppFolder() {
@@ -230,6 +236,8 @@ bool UtilCSVSplit(const std::string& line, utilArrayString& fields) {
   }
   return true;
 }
+
+std::string UtilQuoted(const std::string& text) { return "\"" + text + "\""; }
 
 std::string UtilStringReplace(const std::string& text, const std::string& find,
                               const std::string& replace) {

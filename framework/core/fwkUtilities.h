@@ -5,6 +5,8 @@
 // a registry value look-up; small numeric helpers and the framework's sorts.
 // It keeps no state of its own. Folder results always end with a separator
 // ("\" inside the program, "/" when the folder came from the system).
+// It sits below the log: it writes no lines itself, and the log writes its
+// version banner for it.
 //
 // Text is byte strings. Upper-casing and ordinal comparison are ASCII and
 // unsigned-byte based, so names compare the same on every machine.
@@ -41,6 +43,8 @@ class TUtilBase {
   virtual ~TUtilBase() = default;
 };
 
+// The version line the log lists under "-ver".
+const char* UtilVersionBanner();
 void UtilInit();
 void UtilFinal();
 
@@ -52,6 +56,8 @@ std::string UtilDesktopFolder();
 std::string UtilPicturesFolder();
 std::string UtilVersionInfoGet(const std::string& key);
 std::string UtilPathAddSlash(const std::string& path);
+// The folder part of a path up to its last "\\" or "/", empty when it has none.
+std::string UtilFolderOf(const std::string& path);
 // True when the system's folder service is there (it always is here).
 bool UtilShellFolderLoad();
 
@@ -72,6 +78,8 @@ std::string UtilMonthName(int month);
 std::string UtilPadLeft(const std::string& text, char pad, size_t length);
 utilArrayString UtilStringSplit(const std::string& text, char delimiter);
 bool UtilCSVSplit(const std::string& line, utilArrayString& fields);
+// The text between double quotes, the way error lines name files and values.
+std::string UtilQuoted(const std::string& text);
 std::string UtilStringReplace(const std::string& text, const std::string& find,
                               const std::string& replace);
 // A message pattern filled in: each "{}" takes the next argument (none left:

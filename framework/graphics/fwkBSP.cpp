@@ -13,7 +13,8 @@
 #include "fwkImageFormat.h"
 #include "fwkLog.h"
 #include "fwkMath.h"
-#include "fwkModel.h"
+#include "fwkModelMaterial.h"
+#include "fwkModelTexture.h"
 #include "fwkUtilities.h"
 #include "platform.h"
 
@@ -32,8 +33,6 @@ enum Lump : int32_t {
 constexpr int32_t kRecordBytes[kLumpCount] = {1, 72, 16, 36, 48, 4, 4, 40, 12, 8, 44, 4, 72, 104, 49152, 8, 1};
 
 const std::string kLightmapName = "##BSPLightMap";
-
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // The live readers by the folder of their light-map images.
 std::map<std::string, TBSP*>& liveReaders() {
@@ -63,11 +62,6 @@ void yUpFloat(uint8_t* p) {
   std::memcpy(v, p, 12);
   yUp(v);
   std::memcpy(p, v, 12);
-}
-
-std::string folderOf(const std::string& file) {
-  size_t at = file.find_last_of("\\/");
-  return at == std::string::npos ? "" : file.substr(0, at + 1);
 }
 
 std::string slashes(std::string text) {
@@ -196,7 +190,7 @@ bool TBSP::Open(const std::string& fileName) {
   DataFileMemoryLoad(fileName);
   if (!DataFileExists(fileName)) {
     DataFileMemoryFree(fileName);
-    LogError("TBSP.Open - Unable to open BSP file " + quoted(fileName) + ".");
+    LogError("TBSP.Open - Unable to open BSP file " + UtilQuoted(fileName) + ".");
     return false;
   }
   fileName_ = fileName;
@@ -217,12 +211,12 @@ bool TBSP::Open(const std::string& fileName) {
 bool TBSP::readLumps(const std::string& fileName) {
   imageReader in(fileName);
   if (!in.opened()) {
-    LogError("TBSP.Open - Unable to open BSP file " + quoted(fileName) + ".");
+    LogError("TBSP.Open - Unable to open BSP file " + UtilQuoted(fileName) + ".");
     return false;
   }
   uint8_t header[144];
   if (!in.read(header, sizeof header)) {
-    LogError("TBSP.Open - Unable to read BSP header in file " + quoted(fileName) + ".");
+    LogError("TBSP.Open - Unable to read BSP header in file " + UtilQuoted(fileName) + ".");
     return false;
   }
   std::vector<uint8_t> bytes;
@@ -293,7 +287,7 @@ bool TBSP::readLumps(const std::string& fileName) {
 }
 
 void TBSP::readShaders() {
-  std::string folder = folderOf(fileName_);
+  std::string folder = UtilFolderOf(fileName_);
   std::string disk = DataFileIsAbsolutePath(folder) ? folder : UtilAppFolder() + folder;
   std::string scripts = PlatformResolvePath(slashes(disk) + "scripts");
   std::replace(scripts.begin(), scripts.end(), '\\', '/');
@@ -342,7 +336,7 @@ void TBSP::readShaders() {
 void TBSP::resolveTextures() {
   texturePaths_.assign(textures_.size(), "");
   if (!ModelTextureManagerGet()) return;
-  const std::string folder = UtilPathAddSlash(folderOf(fileName_));
+  const std::string folder = UtilPathAddSlash(UtilFolderOf(fileName_));
   for (size_t t = 0; t < textures_.size(); ++t) {
     std::string name = slashes(UtilTrim(UtilCharsToString(textures_[t].name, 64)));
     const std::string upper = UtilUpperCase(name);
@@ -357,7 +351,7 @@ void TBSP::resolveTextures() {
           break;
         }
     if (path.empty() && upper != "TEXTURES\\COMMON\\CAULK")
-      LogError("TBSP.OpenBuildTextures - Unable to find texture " + quoted(upper) + ".");
+      LogError("TBSP.OpenBuildTextures - Unable to find texture " + UtilQuoted(upper) + ".");
     texturePaths_[t] = path;
   }
 }

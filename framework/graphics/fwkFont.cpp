@@ -5,8 +5,10 @@
 #include <memory>
 
 #include "fwkDataFile.h"
+#include "fwkGraphics.h"
 #include "fwkLog.h"
 #include "fwkModel.h"
+#include "fwkUtilities.h"
 
 namespace {
 
@@ -34,8 +36,6 @@ struct displayFonts {
 
 std::vector<displayFonts> displays;
 int32_t nextFontId = 1;
-
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 int32_t displayIndex(int32_t display) {
   for (size_t i = 0; i < displays.size(); ++i)
@@ -142,6 +142,7 @@ void placeGlyphs(fontData& font, int32_t textureHandle, const std::vector<uint8_
 
 void FontInit() {
   LogVersion("fwkFont - Version 1.0");
+  GraphicsDisplayHooksAdd(FontDisplayAdd, FontDisplayRemove);
   displays.clear();
   nextFontId = 1;
 }
@@ -170,14 +171,14 @@ int32_t FontOpen(int32_t display, const std::string& path) {
   std::string failure;
   auto fail = [&](const std::string& what) { failure = "FontOpen - " + what; };
   auto endOf = [&](const std::string& what) {
-    fail("Unexpected end of font " + quoted(path) + " when " + what + ".");
+    fail("Unexpected end of font " + UtilQuoted(path) + " when " + what + ".");
   };
 
   DataFileMemoryLoad(path);
   dataFileId file = DataFileOpen(path);
   if (!file) {
     DataFileMemoryFree(path);
-    LogError("FontOpen - Unable to load font " + quoted(path) + ".");
+    LogError("FontOpen - Unable to load font " + UtilQuoted(path) + ".");
     return 0;
   }
 
@@ -187,11 +188,11 @@ int32_t FontOpen(int32_t display, const std::string& path) {
   char chunk[3];
   uint16_t length = 0;
   std::string name;
-  if (!DataFileReadU8(file, major)) fail("Unrecognized major version for font " + quoted(path) + ".");
-  else if (!DataFileReadU8(file, minor)) fail("Unrecognized minor version for font " + quoted(path) + ".");
+  if (!DataFileReadU8(file, major)) fail("Unrecognized major version for font " + UtilQuoted(path) + ".");
+  else if (!DataFileReadU8(file, minor)) fail("Unrecognized minor version for font " + UtilQuoted(path) + ".");
   else if (!DataFileReadExact(file, chunk, 3)) endOf("reading chunk ID");
   else if (std::string(chunk, 3) != "FNT")
-    fail("Unreocgnized chunk ID " + quoted(std::string(chunk, 3)) + " in font " + quoted(path) + ".");
+    fail("Unreocgnized chunk ID " + UtilQuoted(std::string(chunk, 3)) + " in font " + UtilQuoted(path) + ".");
   else if (!DataFileReadU16(file, length)) endOf("reading header chunk length");
   if (failure.empty()) {
     uint16_t rest = static_cast<uint16_t>(length - 5);
@@ -215,7 +216,7 @@ int32_t FontOpen(int32_t display, const std::string& path) {
       else if (!DataFileReadU8(file, height)) endOf("reading font height");
       else if (!skipRest(file, static_cast<uint16_t>(rest - 3))) endOf("skipping extra header bytes");
       else if (int32_t(last) - int32_t(first) + 1 < 1)
-        failure = "FontOpen - No character widths defined in font " + quoted(path);
+        failure = "FontOpen - No character widths defined in font " + UtilQuoted(path);
     }
   }
   if (failure.empty()) {
@@ -238,7 +239,7 @@ int32_t FontOpen(int32_t display, const std::string& path) {
     std::vector<uint8_t> widths;
     if (!DataFileReadExact(file, chunk, 3)) endOf("reading image chunk ID");
     else if (std::string(chunk, 3) != "IMG")
-      fail("Unrecognized image chunk \"" + std::string(chunk, 3) + " in font " + quoted(path) + ".");
+      fail("Unrecognized image chunk \"" + std::string(chunk, 3) + " in font " + UtilQuoted(path) + ".");
     else if (!DataFileReadU16(file, length)) endOf("reading image chunk length");
     else {
       font->imagePositions.push_back(DataFileGetPosition(file));
@@ -246,7 +247,7 @@ int32_t FontOpen(int32_t display, const std::string& path) {
       else if (!DataFileReadU8(file, imageFirst)) endOf("reading first character in image");
       else if (!DataFileReadU8(file, imageLast)) endOf("reading last character in image");
       else if (int32_t(imageLast) - int32_t(imageFirst) + 1 < 1)
-        fail("No characters widths defined for image in font " + quoted(path) + ".");
+        fail("No characters widths defined for image in font " + UtilQuoted(path) + ".");
       else {
         widths.resize(static_cast<size_t>(imageLast - imageFirst + 1));
         uint16_t rest = static_cast<uint16_t>(length - 5 - kImageSide * kImageSide * 4 - 2 - widths.size());
@@ -261,7 +262,7 @@ int32_t FontOpen(int32_t display, const std::string& path) {
         widths.resize(static_cast<size_t>(std::max(0, kGlyphSlots - base)));
         tooMany = true;
       }
-      image->name = "Font," + std::to_string(id) + "," + std::to_string(imageIndex) + "," + quoted(path);
+      image->name = "Font," + std::to_string(id) + "," + std::to_string(imageIndex) + "," + UtilQuoted(path);
       image->sourceBits = 32;
       TModelTextureManager* textures = ModelTextureManagerGet();
       int32_t handle = textures->BuildTexture(image, true, textures->RebuildCallback(FontRebuild), true, false);
@@ -276,7 +277,7 @@ int32_t FontOpen(int32_t display, const std::string& path) {
   DataFileClose(file);
   DataFileMemoryFree(path);
   if (tooMany)
-    LogError("FontOpen - Font " + quoted(path) + " defines more than 256 glyphs; the glyphs past 256 are ignored.");
+    LogError("FontOpen - Font " + UtilQuoted(path) + " defines more than 256 glyphs; the glyphs past 256 are ignored.");
   if (!failure.empty()) {
     LogError(failure);
     if (id) FontClose(id);

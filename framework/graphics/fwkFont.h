@@ -22,6 +22,7 @@
 
 #include "fwkImage.h"
 
+// Also registers the display hooks that keep a font list per display.
 void FontInit();
 void FontFinal();
 

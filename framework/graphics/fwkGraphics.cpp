@@ -3,10 +3,8 @@
 
 #include <GL/gl.h>
 
-#include "fwkFont.h"
 #include "fwkInput.h"
 #include "fwkLog.h"
-#include "fwkModel.h"
 #include "fwkUtilities.h"
 #include "platformVideo.h"
 
@@ -46,6 +44,15 @@ struct GraphicsData {
 };
 
 GraphicsData g;
+
+struct displayHooks {
+  graphicsDisplayHook opened = nullptr;
+  graphicsDisplayHook closing = nullptr;
+};
+
+// Registered by the modules above, so not part of the data that Init and
+// Final reset.
+std::vector<displayHooks> hooks;
 
 // --- the platform's monitors -------------------------------------------------
 
@@ -95,8 +102,6 @@ const ResultText restoreDesktopTexts[] = {
     {-1, "GraphicsMonitorsRestoreDesktop - Resolution change failed."},
 };
 
-std::string quoted(const std::string& name) { return "\"" + name + "\""; }
-
 std::string systemError() { return PlatformVideoErrorText(); }
 
 // --- lookups -----------------------------------------------------------------
@@ -135,20 +140,19 @@ std::string glString(GLenum which) {
 
 // --- per-display modules -------------------------------------------------------
 
-// Modules that keep per-display data are told here, in this order: the
-// model managers (created when missing), the display's font list and
-// input's display window.
+// Modules that keep per-display data are told here: the registered hooks in
+// their order, then input's display window.
 void displayAddHooks(displayId id, int window) {
-  ModelManagersCreate();
-  FontDisplayAdd(id);
+  for (const displayHooks& pair : hooks)
+    if (pair.opened) pair.opened(id);
   InputDisplayAdd(id, window);
 }
 
-// The reverse; closing any display frees all five model managers.
+// The reverse.
 void displayCloseHooks(displayId id) {
-  FontDisplayRemove(id);
   InputDisplayRemove(id);
-  ModelManagersFree();
+  for (auto pair = hooks.rbegin(); pair != hooks.rend(); ++pair)
+    if (pair->closing) pair->closing(id);
 }
 
 // --- matrix stacks -------------------------------------------------------------
@@ -250,6 +254,12 @@ void GraphicsFinal() {
 
 void GraphicsSetDimensionsHandler(graphicsDimensionsFunc handler) { g.dimensions = handler; }
 
+void GraphicsDisplayHooksAdd(graphicsDisplayHook opened, graphicsDisplayHook closing) {
+  for (const displayHooks& pair : hooks)
+    if (pair.opened == opened && pair.closing == closing) return;
+  hooks.push_back({opened, closing});
+}
+
 // --- displays ------------------------------------------------------------------
 
 displayId GraphicsDisplayAdd(int window, const std::string& name, int32_t monitor) {
@@ -283,7 +293,7 @@ bool GraphicsDisplayCreateRC(displayId id) {
   }
   intptr_t dc = PlatformWindowGetDC(d->window);
   if (!dc) {
-    LogError("GraphicsDisplayCreateRC - Can't create a GL device context for display " + quoted(d->name) +
+    LogError("GraphicsDisplayCreateRC - Can't create a GL device context for display " + UtilQuoted(d->name) +
              ": " + systemError());
     return false;
   }
@@ -293,13 +303,13 @@ bool GraphicsDisplayCreateRC(displayId id) {
   int rc = PlatformGLContextCreate(d->window);
   if (!rc) {
     LogError("GraphicsDisplayCreateRC - Cant't create a GL rendering context for display " +
-             quoted(d->name) + ": " + systemError());
+             UtilQuoted(d->name) + ": " + systemError());
     return false;
   }
   d->rc = rc;
   if (!GraphicsDisplayMakeCurrent(id)) {
     LogError("GraphicsDisplayCreateRC - Cant't activate the GL rendering context for display " +
-             quoted(d->name) + ": " + systemError());
+             UtilQuoted(d->name) + ": " + systemError());
     return false;
   }
   GraphicsClearColor(0, 0, 0, 1);
@@ -326,12 +336,12 @@ bool GraphicsDisplayFreeRC(int32_t index) {
   bool ok = true;
   if (d.rc) {
     if (!PlatformGLMakeCurrent(d.window, 0)) {
-      LogError("GraphicsDisplayFreeRC - Release of display " + quoted(d.name) + " DC and RC failed: " +
+      LogError("GraphicsDisplayFreeRC - Release of display " + UtilQuoted(d.name) + " DC and RC failed: " +
                systemError());
       ok = false;
     }
     if (!PlatformGLContextDelete(d.rc)) {
-      LogError("GraphicsDisplayFreeRC - Release of display " + quoted(d.name) +
+      LogError("GraphicsDisplayFreeRC - Release of display " + UtilQuoted(d.name) +
                " Rendering Context failed: " + systemError());
       ok = false;
     }
@@ -339,7 +349,7 @@ bool GraphicsDisplayFreeRC(int32_t index) {
   }
   if (d.dc) {
     if (PlatformWindowReleaseDC(d.window, d.dc) != 1) {
-      LogError("GraphicsDisplayFreeRC - Release of display " + quoted(d.name) +
+      LogError("GraphicsDisplayFreeRC - Release of display " + UtilQuoted(d.name) +
                " Device Context failed: " + systemError());
       ok = false;
     }
@@ -658,7 +668,7 @@ void GraphicsRenderBegin(displayId id) {
   graphicsDisplay* d = findDisplay(id);
   if (!d) return;
   if (!GraphicsDisplayMakeCurrent(id)) {
-    LogError("GraphicsRenderBegin - Unable to make RC current on display " + quoted(d->name) + ": " +
+    LogError("GraphicsRenderBegin - Unable to make RC current on display " + UtilQuoted(d->name) + ": " +
              systemError());
     LogWrite("  Handle = " + std::to_string(d->window));
     LogWrite("  DC = " + std::to_string(d->dc));

@@ -73,6 +73,16 @@ bool GraphicsProbePending();
 using graphicsDimensionsFunc = void (*)(displayId id, int32_t& width, int32_t& height);
 void GraphicsSetDimensionsHandler(graphicsDimensionsFunc handler);
 
+// Modules above this one that keep per-display data (the model managers, the
+// fonts) register a pair of hooks once, before the first display is added:
+// adding a display calls every opening hook in registration order, then
+// input (below this module) learns of the display's window; closing a
+// display tells input first, then calls the closing hooks in reverse
+// registration order. Registering the same pair again changes nothing, and
+// the list outlives GraphicsFinal.
+using graphicsDisplayHook = void (*)(displayId id);
+void GraphicsDisplayHooksAdd(graphicsDisplayHook opened, graphicsDisplayHook closing);
+
 // --- displays ----------------------------------------------------------------
 
 displayId GraphicsDisplayAdd(int window, const std::string& name, int32_t monitor);

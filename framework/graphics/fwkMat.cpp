@@ -3,6 +3,7 @@
 
 #include "fwkImage.h"
 #include "fwkLog.h"
+#include "fwkUtilities.h"
 
 namespace {
 
@@ -10,8 +11,6 @@ constexpr uint8_t kMajorVersion = 1;
 constexpr uint8_t kMinorVersion = 0;
 constexpr int32_t kMaxEntries = 255;
 constexpr int32_t kMaxRunLength = 65535;
-
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // The write messages, by step of the writer.
 enum class writeStep {
@@ -68,10 +67,10 @@ matRaw readMap(const std::string& prefix, ReadExact read) {
   uint8_t version;
   if (!read(&version, 1)) return fail("Unable to read mat major version.");
   if (version != kMajorVersion)
-    return fail("Unsupported mat major version " + quoted(std::to_string(version)) + ".");
+    return fail("Unsupported mat major version " + UtilQuoted(std::to_string(version)) + ".");
   if (!read(&version, 1)) return fail("Unable to read mat minor version.");
   if (version != kMinorVersion)
-    return fail("Unsupported mat minor version " + quoted(std::to_string(version)) + ".");
+    return fail("Unsupported mat minor version " + UtilQuoted(std::to_string(version)) + ".");
   uint32_t value;
   if (!readU32(value)) return fail("Unable to read mat width.");
   raw.width = static_cast<int32_t>(value);
@@ -87,7 +86,7 @@ matRaw readMap(const std::string& prefix, ReadExact read) {
   if (count == 0) return fail("No mat entries.");
   for (int32_t k = 1; k <= count; ++k) {
     matEntry entry;
-    const std::string number = quoted(std::to_string(k)) + ".";
+    const std::string number = UtilQuoted(std::to_string(k)) + ".";
     if (!readU32(entry.color)) return fail("Unable to read mat color for entry " + number);
     uint8_t length;
     if (!read(&length, 1)) return fail("Unable to read mat name length for entry " + number);
@@ -105,7 +104,7 @@ matRaw readMap(const std::string& prefix, ReadExact read) {
     run.length = static_cast<uint16_t>(b[0] | (b[1] << 8));
     if (!read(&run.index, 1)) return fail("Unable to read mat run index.");
     if (run.index >= count)
-      return fail("Invalid mat run index " + quoted(std::to_string(run.index)) + ".");
+      return fail("Invalid mat run index " + UtilQuoted(std::to_string(run.index)) + ".");
     covered += run.length;
     raw.runs.push_back(run);
   }
@@ -138,7 +137,7 @@ matRaw MatOpenRawEmbedded(dataFileId file) {
 matRaw MatOpenRaw(const std::string& fileName) {
   dataFileId file = DataFileOpen(fileName);
   if (!file) {
-    LogError("MatOpenRaw - Unable to open " + quoted(fileName) + ".");
+    LogError("MatOpenRaw - Unable to open " + UtilQuoted(fileName) + ".");
     return matRaw{};
   }
   matRaw raw = MatOpenRawEmbedded(file);

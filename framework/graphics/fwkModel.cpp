@@ -11,9 +11,11 @@
 #include "fwkGL.h"
 #include "fwkGraphics.h"
 #include "fwkLog.h"
+#include "fwkMath.h"
 #include "fwkModelLight.h"
 #include "fwkModelMS3D.h"
 #include "fwkModelShader.h"
+#include "fwkUtilities.h"
 #include "fwkVertexAnimator.h"
 
 namespace {
@@ -30,16 +32,46 @@ struct ModelManagerState {
 
 struct Managers {
   std::unique_ptr<ModelManagerState> models;
-  std::unique_ptr<TModelLightManager> lights;
-  std::unique_ptr<TModelMaterialManager> materials;
-  std::unique_ptr<TModelShaderManager> shaders;
-  std::unique_ptr<TModelTextureManager> textures;
 };
 
 Managers managers;
-modelHandle nextHandle = 1;  // never reused within a run
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+// --- texts -----------------------------------------------------------------------
+// Every exact text the module logs. "{}" takes the arguments in order.
+enum class modelMsg {
+  InvalidModel,
+  PolygonLookups,
+  PolygonTexel,
+  PolygonTextures,
+  OpenExtension,
+  OpenOBJ,
+  MS3DMaterials,
+  RecompileCurrent,
+};
+
+struct modelTextEntry {
+  modelMsg msg;
+  const char* text;
+};
+
+constexpr modelTextEntry modelTexts[] = {
+    {modelMsg::InvalidModel, "{} - Invalid model!"},
+    {modelMsg::PolygonLookups, "TModel.DeprecatedPolygonAdd - Different vertex and uv lookups not currently supported."},
+    {modelMsg::PolygonTexel, "TModel.DeprecatedPolygonAdd - Invalid texture/texel combination.  Polygon not created."},
+    {modelMsg::PolygonTextures,
+     "TModel.DeprecatedPolygonAdd - Old style polygon passed with too many texture IDs.  Ignoring unsupported "
+     "textures."},
+    {modelMsg::OpenExtension, "TModel.Open - Unrecognized model file extension \"{}\" for model file \"{}\"."},
+    {modelMsg::OpenOBJ, "TModel.OpenOBJ - Unable to open model file \"{}\"."},
+    {modelMsg::MS3DMaterials, "TModel.OpenMS3D - Expecting 1 material for \"{}\" but generated {} materials."},
+    {modelMsg::RecompileCurrent, "ModelAssetsRecompile - Could not make display current."},
+};
+
+void logMsg(modelMsg msg, std::initializer_list<std::string> args = {}) {
+  for (const modelTextEntry& entry : modelTexts)
+    if (entry.msg == msg) LogError(UtilFormat(entry.text, args));
+}
+modelHandle nextHandle = 1;  // never reused within a run
 
 modelHandle entryNew(std::unique_ptr<TModel> model) {
   ModelManagerState& state = *managers.models;
@@ -63,7 +95,7 @@ TModel* modelOf(modelHandle handle, const char* routine) {
   if (handle == 0 || !managers.models) return nullptr;
   auto found = managers.models->entries.find(handle);
   if (found == managers.models->entries.end()) {
-    LogError(std::string(routine) + " - Invalid model!");
+    logMsg(modelMsg::InvalidModel, {routine});
     return nullptr;
   }
   return found->second.model.get();
@@ -75,29 +107,29 @@ void setPosition(modelVertex& vertex, float x, float y, float z) {
   vertex.basePosition[2] = vertex.position[2] = z;
 }
 
-int32_t roundHalfEven(double value) {
-  if (!(value > -2147483648.0 && value < 2147483647.0)) return 0;
-  return static_cast<int32_t>(std::nearbyint(value));
-}
-
 }  // namespace
 
 // --- managers --------------------------------------------------------------------
 
-TModelLightManager* ModelLightManagerGet() { return managers.lights.get(); }
-TModelMaterialManager* ModelMaterialManagerGet() { return managers.materials.get(); }
-TModelShaderManager* ModelShaderManagerGet() { return managers.shaders.get(); }
-TModelTextureManager* ModelTextureManagerGet() { return managers.textures.get(); }
 bool ModelManagerExists() { return managers.models != nullptr; }
 int32_t ModelCount() { return managers.models ? static_cast<int32_t>(managers.models->order.size()) : 0; }
 
 void ModelManagersCreate() {
   if (!managers.models) managers.models = std::make_unique<ModelManagerState>();
-  if (!managers.lights) managers.lights = std::make_unique<TModelLightManager>();
-  if (!managers.materials) managers.materials = std::make_unique<TModelMaterialManager>();
-  if (!managers.shaders) managers.shaders = std::make_unique<TModelShaderManager>();
-  if (!managers.textures) managers.textures = std::make_unique<TModelTextureManager>();
+  ModelLightManagerCreate();
+  ModelMaterialManagerCreate();
+  ModelShaderManagerCreate();
+  ModelTextureManagerCreate();
 }
+
+namespace {
+
+void displayOpened(displayId) { ModelManagersCreate(); }
+void displayClosing(displayId) { ModelManagersFree(); }
+
+}  // namespace
+
+void ModelInit() { GraphicsDisplayHooksAdd(displayOpened, displayClosing); }
 
 void ModelManagersFree() {
   if (managers.models) {
@@ -106,10 +138,10 @@ void ModelManagersFree() {
     while (!managers.models->order.empty()) entryDelete(managers.models->order.front());
     managers.models.reset();
   }
-  managers.lights.reset();
-  managers.materials.reset();
-  managers.shaders.reset();
-  managers.textures.reset();
+  ModelLightManagerFree();
+  ModelMaterialManagerFree();
+  ModelShaderManagerFree();
+  ModelTextureManagerFree();
 }
 
 // --- TModel: storage -----------------------------------------------------------
@@ -232,7 +264,7 @@ void TModel::DeprecatedPolygonAdd(const modelPolygon& polygon) {
   if (!polygon.textures.empty()) {
     for (const modelPolygonCorner& corner : polygon.corners) {
       if (corner.vertex != corner.uv) {
-        LogError("TModel.DeprecatedPolygonAdd - Different vertex and uv lookups not currently supported.");
+        logMsg(modelMsg::PolygonLookups);
         break;
       }
     }
@@ -242,12 +274,11 @@ void TModel::DeprecatedPolygonAdd(const modelPolygon& polygon) {
     texture = polygon.textures[0];
     TModelTextureManager* textures = ModelTextureManagerGet();
     if (textures && !textures->TexelValid(texture.handle, texture.texel)) {
-      LogError("TModel.DeprecatedPolygonAdd - Invalid texture/texel combination.  Polygon not created.");
+      logMsg(modelMsg::PolygonTexel);
       return;
     }
     if (polygon.textures.size() > 1)
-      LogError("TModel.DeprecatedPolygonAdd - Old style polygon passed with too many texture IDs.  Ignoring "
-               "unsupported textures.");
+      logMsg(modelMsg::PolygonTextures);
   }
   TModelMaterialManager* materials = ModelMaterialManagerGet();
   int32_t target = -1;
@@ -377,8 +408,7 @@ int32_t TModel::Open(const std::string& file) {
   else if (extension == ".MS3D") result = OpenMS3D(file);
   else if (extension == ".OBJ") result = OpenOBJ(file);
   else {
-    LogError("TModel.Open - Unrecognized model file extension " + quoted(extension) + " for model file " +
-             quoted(file) + ".");
+    logMsg(modelMsg::OpenExtension, {extension, file});
     result = 0;
   }
   if (result == 1) {
@@ -459,7 +489,7 @@ int32_t TModel::OpenOBJ(const std::string& file) {
   dataFileId handle = DataFileOpen(file);
   if (!handle) {
     DataFileMemoryFree(file);
-    LogError("TModel.OpenOBJ - Unable to open model file " + quoted(file) + ".");
+    logMsg(modelMsg::OpenOBJ, {file});
     return 0;
   }
   std::vector<vector3> points;
@@ -579,8 +609,7 @@ int32_t TModel::OpenMS3D(const std::string& file) {
       if (ids.size() == 1) {
         material = ids[0];
       } else {
-        LogError("TModel.OpenMS3D - Expecting 1 material for " + quoted(file) + " but generated " +
-                 std::to_string(ids.size()) + " materials.");
+        logMsg(modelMsg::MS3DMaterials, {file, std::to_string(ids.size())});
         for (int32_t id : ids) materials->Delete(id);
         material = 0;
       }
@@ -691,8 +720,8 @@ modelHandle ModelOpenEx(int32_t, const std::string& file, int32_t) {
 }
 
 modelHandle ModelNewFromImage(int32_t, imageData*& image, modelTextureRebuildProc rebuild, bool filter) {
-  if (!managers.models || !managers.textures) return 0;
-  TModelTextureRebuild* method = managers.textures->RebuildCallback(rebuild);
+  if (!managers.models || !ModelTextureManagerGet()) return 0;
+  TModelTextureRebuild* method = ModelTextureManagerGet()->RebuildCallback(rebuild);
   modelHandle handle = entryNew(std::make_unique<TModel>());
   if (managers.models->entries[handle].model->NewFromImage(image, filter, method) == 0) {
     entryDelete(handle);
@@ -731,7 +760,7 @@ void ModelGetPosition(modelHandle& model, double& x, double& y, double& z) {
 
 void ModelRotate(modelHandle& model, float, float, float z) {
   if (TModel* m = modelOf(model, "ModelRotate"))
-    m->rotation = static_cast<int32_t>(static_cast<uint32_t>(m->rotation) + static_cast<uint32_t>(roundHalfEven(z)));
+    m->rotation = static_cast<int32_t>(static_cast<uint32_t>(m->rotation) + static_cast<uint32_t>(MathRoundWithin(z, 0)));
 }
 
 void ModelScale(modelHandle& model, float factor) {
@@ -862,31 +891,31 @@ void ModelBuffersRebuild(modelHandle& model) { modelOf(model, "ModelBuffersRebui
 
 void ModelAssetsRelease() {
   GraphicsDisplayMakeCurrent(1);
-  if (managers.textures) managers.textures->AssetsRelease();
-  if (managers.shaders) managers.shaders->AssetsRelease();
+  if (ModelTextureManagerGet()) ModelTextureManagerGet()->AssetsRelease();
+  if (ModelShaderManagerGet()) ModelShaderManagerGet()->AssetsRelease();
 }
 
 void ModelAssetsRecompile() {
   if (!GraphicsDisplayMakeCurrent(1)) {
-    LogError("ModelAssetsRecompile - Could not make display current.");
+    logMsg(modelMsg::RecompileCurrent);
     return;
   }
-  if (managers.textures) managers.textures->AssetsRecompile();
-  if (managers.shaders) managers.shaders->AssetsRecompile();
+  if (ModelTextureManagerGet()) ModelTextureManagerGet()->AssetsRecompile();
+  if (ModelShaderManagerGet()) ModelShaderManagerGet()->AssetsRecompile();
 }
 
 int32_t ModelTextureOpen(int32_t, const std::string& file, bool border, bool filter, bool wrap) {
-  if (!managers.textures) return 0;
-  return managers.textures->OpenTexture(file, filter, wrap, border);
+  if (!ModelTextureManagerGet()) return 0;
+  return ModelTextureManagerGet()->OpenTexture(file, filter, wrap, border);
 }
 
 void ModelTextureClose(int32_t texture) {
-  if (managers.textures) managers.textures->CloseTexture(texture);
+  if (ModelTextureManagerGet()) ModelTextureManagerGet()->CloseTexture(texture);
 }
 
 void ModelTextureGetSize(int32_t texture, int32_t& width, int32_t& height) {
   width = height = 0;
-  if (managers.textures) managers.textures->GetSize(texture, width, height);
+  if (ModelTextureManagerGet()) ModelTextureManagerGet()->GetSize(texture, width, height);
 }
 
 int32_t ModelMeshesDrawn(modelHandle& model) {

@@ -34,7 +34,9 @@
 
 #include "fwkImage.h"
 #include "fwkMath.h"
+#include "fwkModelLight.h"
 #include "fwkModelMaterial.h"
+#include "fwkModelShader.h"
 #include "fwkModelTexture.h"
 #include "fwkUtilities.h"
 
@@ -144,15 +146,14 @@ class TModel : public TUtilBase {
 // A model handle: 0 is empty; every other value names at most one model.
 using modelHandle = uint64_t;
 
-// The five managers, or nullptr while no display exists.
-class TModelLightManager;
-class TModelShaderManager;
-TModelLightManager* ModelLightManagerGet();
-TModelMaterialManager* ModelMaterialManagerGet();
-TModelShaderManager* ModelShaderManagerGet();
-TModelTextureManager* ModelTextureManagerGet();
-
+// The five managers are made together, in the order model, light, material,
+// shader, texture, and freed together in the same order; each of the other
+// four is reached through its own module's getter.
 void ModelManagersCreate();
+// Registers the managers with the display module: adding a display creates
+// them when missing, closing any display frees all five. Called before the
+// font module's start-up, so that fonts close before the managers go.
+void ModelInit();
 void ModelManagersFree();
 bool ModelManagerExists();
 int32_t ModelCount();

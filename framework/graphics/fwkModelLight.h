@@ -38,3 +38,9 @@ class TModelLightManager : public TUtilBase {
   uint8_t lighting_ = 0;
   modelTextureRef texture_{0, 0};
 };
+
+// The one light manager of the process, or nullptr while no display exists.
+// The model module creates and frees it together with the other managers.
+TModelLightManager* ModelLightManagerGet();
+void ModelLightManagerCreate();
+void ModelLightManagerFree();

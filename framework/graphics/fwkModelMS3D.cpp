@@ -15,8 +15,6 @@ namespace {
 
 constexpr int32_t kVertexBytes = 15, kTriangleBytes = 70, kMaterialBytes = 361, kJointBytes = 89, kKeyBytes = 16;
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
 float floatAt(const uint8_t* p) {
   uint32_t bits = imageFormat::le32(p);
   float value;
@@ -168,7 +166,7 @@ bool TModelMS3D::Open(const std::string& fileName) {
 bool TModelMS3D::read(const std::string& fileName) {
   imageReader in(fileName);
   if (!in.opened()) {
-    LogError("TModelMS3D.Open - Unable to open model file " + quoted(fileName) + ".");
+    LogError("TModelMS3D.Open - Unable to open model file " + UtilQuoted(fileName) + ".");
     return false;
   }
   char id[10];
@@ -177,7 +175,7 @@ bool TModelMS3D::read(const std::string& fileName) {
   bool ok = true;
   std::string identifier = UtilCharsToString(id, 10);
   if (identifier != "MS3D000000") {
-    LogError("TModelMS3D.Open - Invalid model ID " + quoted(identifier) + ".");
+    LogError("TModelMS3D.Open - Invalid model ID " + UtilQuoted(identifier) + ".");
     ok = false;
   }
   if (version != 4) {
@@ -385,8 +383,8 @@ void TModelMS3D::compileSkeleton() {
     }
     std::string added;
     if (!skeleton_->JointAdd(name, parentName, added, position))
-      LogError("TmodelMS3D.CompileSkeleton - Can't add joint " + quoted(name) + " to _skeleton for model " +
-               quoted(fileName_) + ".");
+      LogError("TmodelMS3D.CompileSkeleton - Can't add joint " + UtilQuoted(name) + " to _skeleton for model " +
+               UtilQuoted(fileName_) + ".");
     ms3dSkeletonJoint& out = skeletonJoints_[j];
     out.name = name;
     out.parentName = parentName;

@@ -5,20 +5,58 @@
 #include "fwkDataFile.h"
 #include "fwkIni.h"
 #include "fwkLog.h"
-#include "fwkModel.h"
 #include "fwkModelShader.h"
 #include "fwkModelTexture.h"
+#include "fwkUtilities.h"
 
 namespace {
 
-const std::string invalid = "--INVALID--";
+// --- texts -----------------------------------------------------------------------
+// Every exact text the module logs. "{}" takes the arguments in order; the
+// shader-program lines keep their lower-case "Tmodel".
+enum class materialMsg {
+  DefaultNoShaders,
+  DefaultShader,
+  ProgramNoShaders,
+  ProgramMissing,
+  ProgramOpen,
+  OpenVersion,
+  OpenTextureIndex,
+  BuildNoTextures,
+  BuildTexture,
+};
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+struct materialTextEntry {
+  materialMsg msg;
+  const char* text;
+};
 
-std::string folderOf(const std::string& path) {
-  size_t slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+constexpr materialTextEntry materialTexts[] = {
+    {materialMsg::DefaultNoShaders,
+     "TModelMaterial.Build (default) - Unable to build default shader for material.  Shader Manager not "
+     "initialized."},
+    {materialMsg::DefaultShader, "TModelMaterial.Build (default) - Unable to build default shader for material."},
+    {materialMsg::ProgramNoShaders,
+     "TmodelMaterial.Build (shaderProgram) - Unable to build default shader for material.  Shader Manager not "
+     "initialized."},
+    {materialMsg::ProgramMissing,
+     "TmodelMaterial.Build (shaderProgram) - Shader program file \"{}\" does not exist.  Material not created."},
+    {materialMsg::ProgramOpen,
+     "TmodelMaterial.Build (shaderProgram) - Unable to open shader program \"{}\".  Material not created."},
+    {materialMsg::OpenVersion, "TModelMaterial.Open - Unsupported file version \"{}\" in material file \"{}\"."},
+    {materialMsg::OpenTextureIndex,
+     "TModelMaterial.Open - Invalid 1-based texture reference index \"{}\" in \"{}\" of material file \"{}\"."},
+    {materialMsg::BuildNoTextures,
+     "TModelMaterialManager.Build - Unable to build textures for material.  Texture Manager not initialized."},
+    {materialMsg::BuildTexture, "TModelMaterialManager.Build - Unable to open diffuse texture {} \"{}\"."},
+};
+
+void logMsg(materialMsg msg, std::initializer_list<std::string> args = {}) {
+  for (const materialTextEntry& entry : materialTexts)
+    if (entry.msg == msg) LogError(UtilFormat(entry.text, args));
 }
+
+const std::string invalid = "--INVALID--";
 
 // A path without "\" is relative to the material file's folder.
 std::string besideMaterial(const std::string& folder, const std::string& path) {
@@ -88,12 +126,11 @@ bool TModelMaterial::BuildDefault(bool color, bool joint, bool normal, modelText
   bool built = false;
   TModelShaderManager* shaders = ModelShaderManagerGet();
   if (!shaders) {
-    LogError("TModelMaterial.Build (default) - Unable to build default shader for material.  Shader Manager not "
-             "initialized.");
+    logMsg(materialMsg::DefaultNoShaders);
   } else {
     pass.program = shaders->GetDefaultShader(color, joint, normal, first.handle > 0, second.handle > 0);
     if (pass.program <= 0) {
-      LogError("TModelMaterial.Build (default) - Unable to build default shader for material.");
+      logMsg(materialMsg::DefaultShader);
     } else {
       link(pass);
       built = true;
@@ -111,16 +148,13 @@ bool TModelMaterial::BuildProgram(const std::string& passName, const std::string
   bool built = false;
   TModelShaderManager* shaders = ModelShaderManagerGet();
   if (!shaders) {
-    LogError("TmodelMaterial.Build (shaderProgram) - Unable to build default shader for material.  Shader Manager "
-             "not initialized.");
+    logMsg(materialMsg::ProgramNoShaders);
   } else if (!DataFileExists(programFile)) {
-    LogError("TmodelMaterial.Build (shaderProgram) - Shader program file " + quoted(programFile) +
-             " does not exist.  Material not created.");
+    logMsg(materialMsg::ProgramMissing, {programFile});
   } else {
     pass.program = shaders->OpenProgram(programFile);
     if (pass.program <= 0) {
-      LogError("TmodelMaterial.Build (shaderProgram) - Unable to open shader program " + quoted(programFile) +
-               ".  Material not created.");
+      logMsg(materialMsg::ProgramOpen, {programFile});
     } else {
       link(pass);
       built = true;
@@ -131,13 +165,12 @@ bool TModelMaterial::BuildProgram(const std::string& passName, const std::string
 }
 
 bool TModelMaterial::Open(const std::string& materialFile, const TModelTextureReferenceList& initialTextures) {
-  std::string folder = UtilPathAddSlash(folderOf(materialFile));
+  std::string folder = UtilPathAddSlash(UtilFolderOf(materialFile));
   TIniData ini(materialFile);
   std::string version = ini.ReadString("Header", "Version", invalid);
   int32_t versionNumber = 0;
   if (!UtilStringToInt32(version, versionNumber) || versionNumber != 1) {
-    LogError("TModelMaterial.Open - Unsupported file version " + quoted(version) + " in material file " +
-             quoted(materialFile) + ".");
+    logMsg(materialMsg::OpenVersion, {version, materialFile});
     return false;
   }
   // The "Data" entries are read and kept by nobody.
@@ -176,8 +209,7 @@ bool TModelMaterial::Open(const std::string& materialFile, const TModelTextureRe
       if (value == invalid) break;
       int32_t index = 0;
       if (!UtilStringToInt32(value, index) || index < 1 || index > static_cast<int32_t>(textures_.size())) {
-        LogError("TModelMaterial.Open - Invalid 1-based texture reference index " + quoted(value) + " in " +
-                 quoted(section) + " of material file " + quoted(materialFile) + ".");
+        logMsg(materialMsg::OpenTextureIndex, {value, section, materialFile});
         return false;
       }
       references.push_back(index - 1);
@@ -261,21 +293,21 @@ bool TModelMaterialManager::Build(bool color, bool joint, bool normal, const std
   ids.clear();
   TModelTextureManager* textures = ModelTextureManagerGet();
   if ((!texture1.empty() || !texture2.empty()) && !textures) {
-    LogError("TModelMaterialManager.Build - Unable to build textures for material.  Texture Manager not initialized.");
+    logMsg(materialMsg::BuildNoTextures);
     return false;
   }
   int32_t handle1 = 0, handle2 = 0;
   if (!texture1.empty()) {
     handle1 = textures->OpenTexture(texture1, filter1, wrap1, border1);
     if (handle1 < 1) {
-      LogError("TModelMaterialManager.Build - Unable to open diffuse texture 1 " + quoted(texture1) + ".");
+      logMsg(materialMsg::BuildTexture, {"1", texture1});
       return false;
     }
   }
   if (!texture2.empty()) {
     handle2 = textures->OpenTexture(texture2, filter2, wrap2, false);
     if (handle2 < 1) {
-      LogError("TModelMaterialManager.Build - Unable to open diffuse texture 2 " + quoted(texture2) + ".");
+      logMsg(materialMsg::BuildTexture, {"2", texture2});
       if (handle1 > 0) textures->CloseTexture(handle1);
       return false;
     }
@@ -356,3 +388,26 @@ bool TModelMaterialManager::HasColor() const { return current() && current()->Ha
 bool TModelMaterialManager::HasNormal() const { return current() && current()->HasNormal(); }
 bool TModelMaterialManager::HasUV1() const { return current() && current()->HasUV1(); }
 bool TModelMaterialManager::HasUV2() const { return current() && current()->HasUV2(); }
+
+// --- the process-wide instance ------------------------------------------------------
+
+namespace {
+
+// Freed only by ModelMaterialManagerFree: it is not a static object, so no destructor of it
+// runs at exit after the managers it calls are gone.
+TModelMaterialManager* materialManager = nullptr;
+
+}  // namespace
+
+TModelMaterialManager* ModelMaterialManagerGet() { return materialManager; }
+
+void ModelMaterialManagerCreate() {
+  if (!materialManager) materialManager = new TModelMaterialManager();
+}
+
+void ModelMaterialManagerFree() {
+  // The getter answers nullptr while the manager is being destroyed.
+  TModelMaterialManager* old = materialManager;
+  materialManager = nullptr;
+  delete old;
+}

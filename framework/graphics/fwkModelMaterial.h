@@ -108,3 +108,9 @@ class TModelMaterialManager : public TUtilBase {
   int32_t current_ = 0;
   int32_t nextId_ = 1;
 };
+
+// The one material manager of the process, or nullptr while no display exists.
+// The model module creates and frees it together with the other managers.
+TModelMaterialManager* ModelMaterialManagerGet();
+void ModelMaterialManagerCreate();
+void ModelMaterialManagerFree();

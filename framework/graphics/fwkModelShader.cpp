@@ -4,6 +4,7 @@
 #include "fwkGL.h"
 #include "fwkIni.h"
 #include "fwkLog.h"
+#include "fwkUtilities.h"
 
 namespace {
 
@@ -32,13 +33,6 @@ constexpr DefaultFlag defaultFlags[] = {
     {"_UVDiffuse1", "vertexUVDiffuse1"},
     {"_UVDiffuse2", "vertexUVDiffuse2"},
 };
-
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
-std::string folderOf(const std::string& path) {
-  size_t slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 }  // namespace
 
@@ -177,12 +171,12 @@ uint32_t TModelShaderManager::CompileProgram(const std::vector<uint32_t>& lists)
 
 uint32_t TModelShaderManager::CompileShaderList(const std::string& name, const std::vector<uint32_t>& lists) {
   if (lists.empty()) {
-    LogError("TModelShaderManager.CompileShaderList - No shaders specified in program definition " + quoted(name) +
+    LogError("TModelShaderManager.CompileShaderList - No shaders specified in program definition " + UtilQuoted(name) +
              ".");
     return 0;
   }
   uint32_t program = CompileProgram(lists);
-  if (program == 0) LogError("Unable to compile program defined by " + quoted(name) + ".");
+  if (program == 0) LogError("Unable to compile program defined by " + UtilQuoted(name) + ".");
   return program;
 }
 
@@ -216,12 +210,12 @@ uint32_t TModelShaderManager::GenerateProgram(const std::string& definitionFile,
                                               modelShaderAttributeList& attributes) {
   TIniData definition(definitionFile);
   std::string legacy = definition.ReadString("1.0", "legacy", "");
-  if (legacy.find('\\') == std::string::npos) legacy = UtilPathAddSlash(folderOf(definitionFile)) + legacy;
+  if (legacy.find('\\') == std::string::npos) legacy = UtilPathAddSlash(UtilFolderOf(definitionFile)) + legacy;
   attributes.clear();
   uint32_t list = OpenShader(legacy, attributes);
   if (list == 0) {
-    LogError("TModelShaderManager.GenerateProgram - Unable to open legacy shader " + quoted(legacy) +
-             " as part of program definition " + quoted(definitionFile) + ".");
+    LogError("TModelShaderManager.GenerateProgram - Unable to open legacy shader " + UtilQuoted(legacy) +
+             " as part of program definition " + UtilQuoted(definitionFile) + ".");
     return 0;
   }
   return CompileShaderList(definitionFile, {list});
@@ -232,7 +226,7 @@ uint32_t TModelShaderManager::OpenShader(const std::string& fileName, modelShade
   dataFileId file = DataFileOpen(fileName);
   if (!file) {
     DataFileMemoryFree(fileName);
-    LogError("TModelShaderManager.OpenShader - Unable to open shader file " + quoted(fileName) + ".");
+    LogError("TModelShaderManager.OpenShader - Unable to open shader file " + UtilQuoted(fileName) + ".");
     return 0;
   }
   while (!DataFileEOF(file)) {
@@ -270,4 +264,27 @@ void TModelShaderManager::AssetsRecompile() {
     program.displayList = list;
     program.attributes = attributes;
   }
+}
+
+// --- the process-wide instance ------------------------------------------------------
+
+namespace {
+
+// Freed only by ModelShaderManagerFree: it is not a static object, so no destructor of it
+// runs at exit after the managers it calls are gone.
+TModelShaderManager* shaderManager = nullptr;
+
+}  // namespace
+
+TModelShaderManager* ModelShaderManagerGet() { return shaderManager; }
+
+void ModelShaderManagerCreate() {
+  if (!shaderManager) shaderManager = new TModelShaderManager();
+}
+
+void ModelShaderManagerFree() {
+  // The getter answers nullptr while the manager is being destroyed.
+  TModelShaderManager* old = shaderManager;
+  shaderManager = nullptr;
+  delete old;
 }

@@ -76,3 +76,9 @@ class TModelShaderManager : public TUtilBase {
 // The tokens of one line of a legacy shader file: the text before "//",
 // with TAB, "(", ")" and ";" as blanks, upper-cased and split at blanks.
 std::vector<std::string> ShaderLineTokens(const std::string& line);
+
+// The one shader manager of the process, or nullptr while no display exists.
+// The model module creates and frees it together with the other managers.
+TModelShaderManager* ModelShaderManagerGet();
+void ModelShaderManagerCreate();
+void ModelShaderManagerFree();

@@ -18,8 +18,6 @@ const std::string kManager = "TModelTextureManager.";
 constexpr int32_t kSmallestTexel = 4;
 constexpr int32_t kFallbackTexel = 64;
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
 // The smallest power of two above n (2 to the number of binary digits of n).
 int64_t powerAbove(int64_t n) {
   int64_t power = 1;
@@ -68,7 +66,7 @@ TModelTextureManager::TModelTextureManager() { SetMaxDimension(0); }
 TModelTextureManager::~TModelTextureManager() {
   handles_.clear();
   for (int32_t i = static_cast<int32_t>(textures_.size()) - 1; i >= 0; --i) {
-    LogError(kManager + "Destroy - Deleting unreleased texture " + quoted(textures_[size_t(i)].name) + ".");
+    LogError(kManager + "Destroy - Deleting unreleased texture " + UtilQuoted(textures_[size_t(i)].name) + ".");
     DeleteTexture(i);
   }
   rebuilds_.clear();
@@ -141,7 +139,7 @@ void TModelTextureManager::CloseTexture(int32_t& handle) {
   TModelTexture& texture = textures_[size_t(index)];
   --texture.referenceCount;
   if (texture.referenceCount < 0)
-    LogError(kManager + "CloseTexture - Negative ref count on texture " + quoted(texture.name) + ".");
+    LogError(kManager + "CloseTexture - Negative ref count on texture " + UtilQuoted(texture.name) + ".");
   if (texture.referenceCount < 1) DeleteTexture(index);
 }
 
@@ -153,7 +151,7 @@ void TModelTextureManager::DeleteTexture(int32_t index) {
   TModelTexture& texture = textures_[size_t(index)];
   for (size_t i = handles_.size(); i-- > 0;) {
     if (handles_[i].index == index) {
-      LogError(kManager + "DeleteTexture - Deleted texture " + quoted(texture.name) +
+      LogError(kManager + "DeleteTexture - Deleted texture " + UtilQuoted(texture.name) +
                " before releasing all references to it.");
       handles_.erase(handles_.begin() + static_cast<std::ptrdiff_t>(i));
     }
@@ -229,7 +227,7 @@ int32_t TModelTextureManager::OpenTexture(const std::string& fileName, bool filt
   loadImageFile(fileName, image);
   if (!image || !image->loaded || image->error) {
     ImageFree(image);
-    LogError(kManager + "OpenTexture - Unable to open texture image " + quoted(fileName) +
+    LogError(kManager + "OpenTexture - Unable to open texture image " + UtilQuoted(fileName) +
              ".  No texture created.");
     return 0;
   }
@@ -264,7 +262,7 @@ int32_t TModelTextureManager::BuildTexture(imageData*& image, bool filter,
   if (image->width <= 0 || image->height <= 0 ||
       image->pixels.size() != size_t(int64_t(image->width) * image->height)) {
     LogError(kManager + "BuildTexture - Invalid image dimensions " + std::to_string(image->width) + "x" +
-             std::to_string(image->height) + " for texture " + quoted(name) + ".  No texture created.");
+             std::to_string(image->height) + " for texture " + UtilQuoted(name) + ".  No texture created.");
     return 0;
   }
   if (border) wrap = false;
@@ -523,7 +521,7 @@ void TModelTextureManager::AssetsRecompile() {
     if (rebuild) rebuild->Invoke(handle, image);
     else loadImageFile(textures_[size_t(index)].name, image);
     if (!imageUsable(image)) {
-      LogError(kManager + "AssetsRecompile - Unable to rebuild image " + quoted(textures_[size_t(index)].name) +
+      LogError(kManager + "AssetsRecompile - Unable to rebuild image " + UtilQuoted(textures_[size_t(index)].name) +
                " for model.");
       ImageFree(image);
       continue;
@@ -543,4 +541,27 @@ void TModelTextureManager::AssetsRecompile() {
     }
     ImageFree(image);
   }
+}
+
+// --- the process-wide instance ------------------------------------------------------
+
+namespace {
+
+// Freed only by ModelTextureManagerFree: it is not a static object, so no destructor of it
+// runs at exit after the managers it calls are gone.
+TModelTextureManager* textureManager = nullptr;
+
+}  // namespace
+
+TModelTextureManager* ModelTextureManagerGet() { return textureManager; }
+
+void ModelTextureManagerCreate() {
+  if (!textureManager) textureManager = new TModelTextureManager();
+}
+
+void ModelTextureManagerFree() {
+  // The getter answers nullptr while the manager is being destroyed.
+  TModelTextureManager* old = textureManager;
+  textureManager = nullptr;
+  delete old;
 }

@@ -173,3 +173,9 @@ class TModelTextureManager {
   uint8_t reuseByName_ = 1;
   int32_t sizeCap_ = 0;
 };
+
+// The one texture manager of the process, or nullptr while no display exists.
+// The model module creates and frees it together with the other managers.
+TModelTextureManager* ModelTextureManagerGet();
+void ModelTextureManagerCreate();
+void ModelTextureManagerFree();

@@ -5,8 +5,6 @@
 
 namespace {
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
 // Below this a bone has no direction of its own.
 constexpr double kShortestBone = 1e-6;
 
@@ -41,12 +39,12 @@ bool TSkeleton::JointAdd(const std::string& jointName, const std::string& parent
                          const vector3& position) {
   outName.clear();
   if (!joints_.empty() && parentName.empty()) {
-    LogError("TSkeleton.JointAdd - Can't add joint " + quoted(jointName) +
+    LogError("TSkeleton.JointAdd - Can't add joint " + UtilQuoted(jointName) +
              " without a parent after root joint already added.");
     return false;
   }
   if (jointName == parentName) {
-    LogError("TSkeleton.JointAdd - Can't add joint " + quoted(jointName) + " as a child of itself.");
+    LogError("TSkeleton.JointAdd - Can't add joint " + UtilQuoted(jointName) + " as a child of itself.");
     return false;
   }
   skeletonJoint joint;

@@ -8,14 +8,13 @@
 #include "fwkImage.h"
 #include "fwkImageFormat.h"
 #include "fwkLog.h"
+#include "fwkUtilities.h"
 
 using imageFormat::imageReader;
 
 namespace {
 
 const std::string kOpen = "TVertexAnimator.OpenFAC - ";
-
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 double doubleAt(const uint8_t* p) {
   uint64_t bits = uint64_t(imageFormat::le32(p)) | uint64_t(imageFormat::le32(p + 4)) << 32;
@@ -75,10 +74,10 @@ bool TVertexAnimator::OpenFAC(const std::string& fileName) {
   imageReader& in = *file;
   if (!in.opened()) {
     DataFileMemoryFree(fileName);
-    LogError(kOpen + "Unable to open face data file " + quoted(fileName) + ".");
+    LogError(kOpen + "Unable to open face data file " + UtilQuoted(fileName) + ".");
     return false;
   }
-  const std::string ofFile = " of file " + quoted(fileName) + ".";
+  const std::string ofFile = " of file " + UtilQuoted(fileName) + ".";
   const size_t firstNew = frames_.size();
   int32_t nv = 0, ni = 0;
   bool ok = true;
@@ -172,7 +171,7 @@ bool TVertexAnimator::OpenFAC(const std::string& fileName) {
         ok = false;
       }
     } else {
-      LogError(kOpen + "Encountered unrecognized frame type " + quoted(std::to_string(type)) + " for frame " +
+      LogError(kOpen + "Encountered unrecognized frame type " + UtilQuoted(std::to_string(type)) + " for frame " +
                std::to_string(frame) + ofFile);
       ok = false;
     }

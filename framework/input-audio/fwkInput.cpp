@@ -7,6 +7,7 @@
 #include "fwkIni.h"
 #include "fwkInputInternal.h"
 #include "fwkLog.h"
+#include "fwkMath.h"
 #include "fwkUtilities.h"
 #include "platform.h"
 
@@ -25,11 +26,6 @@ bool accumulates(inputCode code) { return code >= 119 && code <= inputCodeLastFi
 void queuePush(std::deque<inputEvent>& queue, const inputEvent& event) {
   while (queue.size() >= static_cast<size_t>(inputQueueMax)) queue.pop_front();
   queue.push_back(event);
-}
-
-int32_t saturate(int64_t value) {
-  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                   std::numeric_limits<int32_t>::max()));
 }
 
 const inputBinding* bindingOf(const action& a, inputCode code) {
@@ -124,7 +120,7 @@ action* ActionFind(int32_t id, controlSet** owner) {
   return nullptr;
 }
 
-int32_t SaturatedAdd(int32_t a, int32_t b) { return saturate(int64_t{a} + int64_t{b}); }
+int32_t SaturatedAdd(int32_t a, int32_t b) { return MathSaturate(int64_t{a} + int64_t{b}); }
 
 }  // namespace inputInternal
 
@@ -275,7 +271,7 @@ void InputEventAdd(int32_t setId, inputCode code, int32_t value) {
   current = accumulates(code) ? SaturatedAdd(current, value) : value;
   if (action* a = actionForCode(*set, code)) {
     const inputBinding* b = bindingOf(*a, code);
-    queuePush(set->actionEvents, {a->id, saturate(int64_t{value} * b->scale / 100), 0});
+    queuePush(set->actionEvents, {a->id, MathSaturate(int64_t{value} * b->scale / 100), 0});
   }
   InputPointerMove(setId, code, value);
 }

@@ -5,6 +5,7 @@
 
 #include "fwkInputInternal.h"
 #include "fwkLog.h"
+#include "fwkMath.h"
 #include "platform.h"
 
 using namespace inputInternal;
@@ -38,11 +39,6 @@ inputCode buttonCode(uint8_t button) {
   }
 }
 
-int32_t saturate(int64_t value) {
-  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                   std::numeric_limits<int32_t>::max()));
-}
-
 // Position of a display in the registry, -1 when not registered.
 int displayIndex(int32_t displayId) {
   const std::vector<displayWindow>& list = State().displays;
@@ -74,10 +70,10 @@ void mouseMove(controlSet& set, const PlatformMouseMessage& message) {
   y = std::clamp<int64_t>(y, 0, height > 0 ? height - 1 : std::numeric_limits<int32_t>::max());
   int64_t px = s.mouseX, py = s.mouseY;
   int32_t setId = set.id;
-  if (x < px) InputEventAdd(setId, codeMouseLeft, saturate((px - x) * 100));
-  if (x > px) InputEventAdd(setId, codeMouseRight, saturate((x - px) * 100));
-  if (y < py) InputEventAdd(setId, codeMouseUp, saturate((py - y) * 100));
-  if (y > py) InputEventAdd(setId, codeMouseDown, saturate((y - py) * 100));
+  if (x < px) InputEventAdd(setId, codeMouseLeft, MathSaturate((px - x) * 100));
+  if (x > px) InputEventAdd(setId, codeMouseRight, MathSaturate((x - px) * 100));
+  if (y < py) InputEventAdd(setId, codeMouseUp, MathSaturate((py - y) * 100));
+  if (y > py) InputEventAdd(setId, codeMouseDown, MathSaturate((y - py) * 100));
   bool moved = x != px || y != py;
   if (moved) {
     if (controlSet* active = SetFind(setId); active && active->pointer.followsMouse) {
@@ -324,8 +320,8 @@ void InputPointerMove(int32_t setId, inputCode code, int32_t value) {
     y = std::clamp<int64_t>(y, 0, std::max(0, size.height - 1));
     p.displayId = displays[static_cast<size_t>(index)].displayId;
   }
-  p.x = saturate(x);
-  p.y = saturate(y);
+  p.x = MathSaturate(x);
+  p.y = MathSaturate(y);
 }
 
 inputPointerPosition InputPointerGet(int32_t setId) {

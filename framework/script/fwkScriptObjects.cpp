@@ -168,17 +168,17 @@ void TScriptObject::Render() {
 void TScriptObject::MarginsCapture(int32_t left, int32_t top, int32_t width, int32_t height, int32_t parentWidth,
                                    int32_t parentHeight) {
   marginLeft_ = left;
-  marginRight_ = ScriptSaturate(int64_t(parentWidth) - left - width);
+  marginRight_ = MathSaturate(int64_t(parentWidth) - left - width);
   marginTop_ = top;
-  marginBottom_ = ScriptSaturate(int64_t(parentHeight) - top - height);
+  marginBottom_ = MathSaturate(int64_t(parentHeight) - top - height);
 }
 
 int32_t TScriptObject::LeftFromRightMargin(int32_t parentWidth, int32_t width) const {
-  return ScriptSaturate(int64_t(parentWidth) - marginRight_ - width);
+  return MathSaturate(int64_t(parentWidth) - marginRight_ - width);
 }
 
 int32_t TScriptObject::TopFromBottomMargin(int32_t parentHeight, int32_t height) const {
-  return ScriptSaturate(int64_t(parentHeight) - marginBottom_ - height);
+  return MathSaturate(int64_t(parentHeight) - marginBottom_ - height);
 }
 
 void TScriptObject::FramesFollowWidth(int32_t parentWidth, int32_t width,

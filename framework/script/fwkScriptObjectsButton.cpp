@@ -37,7 +37,7 @@ void TScriptObjectButton::Render() {
       x = left + inset + (boxWidth - lineWidth) / 2;
     else if (align == 2)
       x = left + frameWidth - lineWidth;
-    FontDrawText(fontId, ScriptSaturate(x), ScriptSaturate(y), line);
+    FontDrawText(fontId, MathSaturate(x), MathSaturate(y), line);
     y += fontHeight;
   }
 }

@@ -62,7 +62,7 @@ void TScriptObjectColor::AnchorsCapture(int32_t parentWidth, int32_t parentHeigh
 
 void TScriptObjectColor::ParentWidthChanged(int32_t newWidth) {
   if (anchorLeft_ && anchorRight_) {
-    width = ScriptSaturate(static_cast<int64_t>(newWidth) - marginLeft_ - marginRight_);
+    width = MathSaturate(static_cast<int64_t>(newWidth) - marginLeft_ - marginRight_);
     Reshape();
   } else if (anchorRight_) {
     MoveTo(LeftFromRightMargin(newWidth, width), top);
@@ -72,7 +72,7 @@ void TScriptObjectColor::ParentWidthChanged(int32_t newWidth) {
 
 void TScriptObjectColor::ParentHeightChanged(int32_t newHeight) {
   if (anchorTop_ && anchorBottom_) {
-    height = ScriptSaturate(static_cast<int64_t>(newHeight) - marginTop_ - marginBottom_);
+    height = MathSaturate(static_cast<int64_t>(newHeight) - marginTop_ - marginBottom_);
     Reshape();
   } else if (anchorBottom_) {
     MoveTo(left, TopFromBottomMargin(newHeight, height));

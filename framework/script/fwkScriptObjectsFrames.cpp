@@ -15,16 +15,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fwkMath.h"
 #include "fwkScriptObjectsInternal.h"
-
-namespace {
-
-int32_t RoundedSize(double size) {
-  if (!(size > -2147483648.0 && size < 2147483647.0)) return 0;
-  return static_cast<int32_t>(std::nearbyint(size));
-}
-
-}  // namespace
 
 // --- TScriptFrame ----------------------------------------------------------------------
 
@@ -69,8 +61,8 @@ bool TScriptFrame::Compile(int32_t displayId, uint8_t blend, uint8_t memory) {
     if (memory) DataFileMemoryLoad(image);
     models[i] = ModelOpenEx(displayId, image, blend);
     if (models[i]) {
-      width = std::max(width, RoundedSize(ModelGetSizeWidth(models[i])));
-      height = std::max(height, RoundedSize(ModelGetSizeHeight(models[i])));
+      width = std::max(width, MathRoundWithin(ModelGetSizeWidth(models[i]), 0));
+      height = std::max(height, MathRoundWithin(ModelGetSizeHeight(models[i]), 0));
     } else {
       every = false;
     }
@@ -114,8 +106,8 @@ void TScriptFrame::SetPosition(int32_t x, int32_t y) {
 
 void TScriptFrame::Shift(int32_t dx, int32_t dy) {
   for (modelHandle& model : models) ModelShift(model, static_cast<float>(dx), static_cast<float>(dy), 0);
-  shiftX = ScriptSaturate(static_cast<int64_t>(shiftX) + dx);
-  shiftY = ScriptSaturate(static_cast<int64_t>(shiftY) + dy);
+  shiftX = MathSaturate(static_cast<int64_t>(shiftX) + dx);
+  shiftY = MathSaturate(static_cast<int64_t>(shiftY) + dy);
 }
 
 void TScriptFrame::Rotate(int32_t degrees) {
@@ -170,8 +162,8 @@ bool TScriptFrameSet::Compile(int32_t displayId, int32_t currentFrame) {
 
 void TScriptFrameSet::ModelsPlace() {
   if (placedLeft == left && placedTop == top) return;
-  const int32_t dx = ScriptSaturate(static_cast<int64_t>(left) - placedLeft);
-  const int32_t dy = ScriptSaturate(static_cast<int64_t>(top) - placedTop);
+  const int32_t dx = MathSaturate(static_cast<int64_t>(left) - placedLeft);
+  const int32_t dy = MathSaturate(static_cast<int64_t>(top) - placedTop);
   for (TScriptFrame& frame : frames) {
     frame.TranslateX(dx);
     frame.TranslateY(dy);
@@ -220,8 +212,8 @@ void TScriptFrameSet::Rotate(int32_t degrees) {
 
 bool TScriptFrameSet::HitTest(int32_t x, int32_t y, int32_t frameNumber) const {
   if (frameNumber < 1 || frameNumber > Count()) return false;
-  return frames[frameNumber - 1].HitTest(ScriptSaturate(static_cast<int64_t>(x) - left),
-                                         ScriptSaturate(static_cast<int64_t>(y) - top));
+  return frames[frameNumber - 1].HitTest(MathSaturate(static_cast<int64_t>(x) - left),
+                                         MathSaturate(static_cast<int64_t>(y) - top));
 }
 
 void TScriptFrameSet::RenderFrame(int32_t frameIndex) {

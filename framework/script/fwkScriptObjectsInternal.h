@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "fwkScriptObjects.h"
+#include "fwkMath.h"
 
 // --- texts ---------------------------------------------------------------------
 // Every exact text the classes log. "{}" takes the arguments in order.
@@ -64,12 +65,7 @@ void ScriptObjectLog(objectMsg msg, std::initializer_list<std::string> args = {}
 
 // --- arithmetic -------------------------------------------------------------------
 
-// Nearest integer, halves to even, within the 32-bit range (0 for NaN).
-int32_t ScriptRoundToInt(double value);
-
-inline int32_t ScriptSaturate(int64_t value) {
-  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
+// Rounding and saturation are fwkMath's MathRound and MathSaturate.
 inline uint8_t ScriptRed(int32_t color) { return static_cast<uint8_t>(static_cast<uint32_t>(color) >> 16); }
 inline uint8_t ScriptGreen(int32_t color) { return static_cast<uint8_t>(static_cast<uint32_t>(color) >> 8); }
 inline uint8_t ScriptBlue(int32_t color) { return static_cast<uint8_t>(color); }
@@ -178,15 +174,15 @@ inline void ScriptFramesColorSet(TScriptObjectFramed& o, int32_t color) {
   o.frames.SetColorAlpha(o.color, o.alpha);
 }
 inline void ScriptFramesRotationSet(TScriptObjectFramed& o, int32_t rotation) {
-  o.frames.Rotate(ScriptSaturate(static_cast<int64_t>(rotation) - o.rotation));
+  o.frames.Rotate(MathSaturate(static_cast<int64_t>(rotation) - o.rotation));
   o.rotation = rotation;
 }
 inline void ScriptFramesOffsetXSet(TScriptObjectFramed& o, int32_t offsetX) {
-  o.frames.Shift(ScriptSaturate(static_cast<int64_t>(offsetX) - o.offsetX), 0);
+  o.frames.Shift(MathSaturate(static_cast<int64_t>(offsetX) - o.offsetX), 0);
   o.offsetX = offsetX;
 }
 inline void ScriptFramesOffsetYSet(TScriptObjectFramed& o, int32_t offsetY) {
-  o.frames.Shift(0, ScriptSaturate(static_cast<int64_t>(offsetY) - o.offsetY));
+  o.frames.Shift(0, MathSaturate(static_cast<int64_t>(offsetY) - o.offsetY));
   o.offsetY = offsetY;
 }
 
@@ -204,7 +200,7 @@ scriptAttribute<T> ScriptIntRow(const char* name, int16_t getId, int16_t setId) 
 template <class T, float T::*Field>
 scriptAttribute<T> ScriptThousandthsRow(const char* name, int16_t getId, int16_t setId) {
   return {{name, getId, setId, scriptAttributeInteger},
-          [](T& o) { return ScriptInt(ScriptRoundToInt(static_cast<double>(o.*Field) * 1000.0)); },
+          [](T& o) { return ScriptInt(MathRound(static_cast<double>(o.*Field) * 1000.0)); },
           [](T& o, const TScriptParameter& v) { o.*Field = static_cast<float>(v.AsInteger()) / 1000.0f; }};
 }
 

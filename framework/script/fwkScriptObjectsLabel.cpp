@@ -31,13 +31,13 @@ void TScriptObjectLabel::AnchorsCapture(int32_t parentWidth, int32_t parentHeigh
 void TScriptObjectLabel::ParentWidthChanged(int32_t width) {
   if (wrapsInWidth) {
     if (anchorLeft_ && anchorRight_) {
-      wrapWidth = ScriptSaturate(static_cast<int64_t>(width) - marginLeft_ - marginRight_);
+      wrapWidth = MathSaturate(static_cast<int64_t>(width) - marginLeft_ - marginRight_);
       if (wrapWidth > 0) Wrap();
     } else if (anchorRight_) {
       left = LeftFromRightMargin(width, wrapWidth);
     }
   } else if (anchorRight_ && !anchorLeft_) {
-    left = ScriptSaturate(static_cast<int64_t>(width) - marginRight_);
+    left = MathSaturate(static_cast<int64_t>(width) - marginRight_);
   }
   TScriptObject::ParentWidthChanged(width);
 }
@@ -45,11 +45,11 @@ void TScriptObjectLabel::ParentWidthChanged(int32_t width) {
 void TScriptObjectLabel::ParentHeightChanged(int32_t height) {
   if (wrapsInHeight) {
     if (anchorTop_ && anchorBottom_)
-      wrapHeight = ScriptSaturate(static_cast<int64_t>(height) - marginTop_ - marginBottom_);
+      wrapHeight = MathSaturate(static_cast<int64_t>(height) - marginTop_ - marginBottom_);
     else if (anchorBottom_)
       top = TopFromBottomMargin(height, wrapHeight);
   } else if (anchorBottom_ && !anchorTop_) {
-    top = ScriptSaturate(static_cast<int64_t>(height) - marginBottom_);
+    top = MathSaturate(static_cast<int64_t>(height) - marginBottom_);
   }
   TScriptObject::ParentHeightChanged(height);
 }
@@ -80,7 +80,7 @@ const scriptAttributeTable<TScriptObjectLabel>& TScriptObjectLabel::Attributes()
       ScriptIntRow<O, &O::wrapHeight>("wrapHeight", 8, 8),
       ScriptIntRow<O, &O::firstLine>("firstLine", 9, 9),
       {{"lineCount", 10, -1, I},
-       [](O& o) { return ScriptInt(ScriptSaturate(static_cast<int64_t>(o.wrappedLines.size()))); }},
+       [](O& o) { return ScriptInt(MathSaturate(static_cast<int64_t>(o.wrappedLines.size()))); }},
       {{"textHeight", 11, -1, I}, [](O& o) { return ScriptInt(o.TextHeight()); }},
       {{"textWidth", 12, -1, I}, [](O& o) { return ScriptInt(o.TextWidth()); }},
   };
@@ -90,8 +90,8 @@ const scriptAttributeTable<TScriptObjectLabel>& TScriptObjectLabel::Attributes()
 int32_t TScriptObjectLabel::TextHeight() const {
   const int64_t lines = static_cast<int64_t>(wrappedLines.size());
   const int64_t fontHeight = FontGetHeight(fontId);
-  if (lines < 2) return ScriptSaturate(fontHeight);
-  return ScriptSaturate(fontHeight * lines + (lines - 1) * wrapLineOffset);
+  if (lines < 2) return MathSaturate(fontHeight);
+  return MathSaturate(fontHeight * lines + (lines - 1) * wrapLineOffset);
 }
 
 int32_t TScriptObjectLabel::TextWidth() const {

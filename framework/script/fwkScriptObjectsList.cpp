@@ -15,11 +15,11 @@ constexpr int32_t listItemLimit = 65536;
 }  // namespace
 
 int32_t TScriptObjectList::ListWidth() const {
-  return kind == "HORIZONTAL" ? ScriptSaturate(static_cast<int64_t>(cells.width) * cellCount) : cells.width;
+  return kind == "HORIZONTAL" ? MathSaturate(static_cast<int64_t>(cells.width) * cellCount) : cells.width;
 }
 
 int32_t TScriptObjectList::ListHeight() const {
-  return kind == "VERTICAL" ? ScriptSaturate(static_cast<int64_t>(cells.height) * cellCount) : cells.height;
+  return kind == "VERTICAL" ? MathSaturate(static_cast<int64_t>(cells.height) * cellCount) : cells.height;
 }
 
 int32_t TScriptObjectList::ItemCount() const {
@@ -43,10 +43,10 @@ bool TScriptObjectList::Compile() {
 int32_t TScriptObjectList::ItemAtPoint(int32_t x, int32_t y) {
   if (kind == "HORIZONTAL") {
     if (cells.width == 0) return -1;
-    return ScriptSaturate((static_cast<int64_t>(x) - cells.left) / cells.width + firstVisible);
+    return MathSaturate((static_cast<int64_t>(x) - cells.left) / cells.width + firstVisible);
   }
   if (cells.height == 0) return -1;
-  return ScriptSaturate((static_cast<int64_t>(y) - cells.top) / cells.height + firstVisible);
+  return MathSaturate((static_cast<int64_t>(y) - cells.top) / cells.height + firstVisible);
 }
 
 void TScriptObjectList::SelectedSet(int32_t index) { selected = index; }
@@ -96,8 +96,8 @@ void TScriptObjectList::Render() {
   const int32_t shown = std::min(cellCount, listCellsDrawnLimit);
   int64_t item = firstVisible;
   for (int32_t k = 0; k < shown; ++k) {
-    const int32_t ox = horizontal ? ScriptSaturate(cellWidth * k) : 0;
-    const int32_t oy = horizontal ? 0 : ScriptSaturate(cellHeight * k);
+    const int32_t ox = horizontal ? MathSaturate(cellWidth * k) : 0;
+    const int32_t oy = horizontal ? 0 : MathSaturate(cellHeight * k);
     const bool isSelected = item == selected && frameSelected > 0;
     int32_t background = isSelected ? frameSelected : frame;
     if (item == itemUnderMouse && frameMouseOver > 0 && !isSelected) background = frameMouseOver;
@@ -115,15 +115,15 @@ void TScriptObjectList::Render() {
       switch (textMode) {
         case 0:
         case 2:
-          FontDrawTextClipped(fontId, ScriptSaturate(textX), ScriptSaturate(centredY), itemText, textWidth);
+          FontDrawTextClipped(fontId, MathSaturate(textX), MathSaturate(centredY), itemText, textWidth);
           break;
         case 1: {
           const int64_t box = textWidth > 0 ? textWidth : cellWidth - textOffsetX;
           const int64_t x = textX + (box - FontTextWidth(fontId, itemText)) / 2;
-          FontDrawText(fontId, ScriptSaturate(x), ScriptSaturate(centredY), itemText);
+          FontDrawText(fontId, MathSaturate(x), MathSaturate(centredY), itemText);
           break;
         }
-        case 3: FontDrawTextWrapped(fontId, ScriptSaturate(textX), ScriptSaturate(textTop), itemText, textWidth); break;
+        case 3: FontDrawTextWrapped(fontId, MathSaturate(textX), MathSaturate(textTop), itemText, textWidth); break;
         default: break;
       }
     }

@@ -22,8 +22,8 @@ int64_t MulDiv(int64_t a, int64_t b, int64_t c) {
 }  // namespace
 
 int32_t TScriptObjectSlider::Travel() const {
-  return Horizontal() ? ScriptSaturate(static_cast<int64_t>(range.width) - slider.width)
-                      : ScriptSaturate(static_cast<int64_t>(range.height) - slider.height);
+  return Horizontal() ? MathSaturate(static_cast<int64_t>(range.width) - slider.width)
+                      : MathSaturate(static_cast<int64_t>(range.height) - slider.height);
 }
 
 bool TScriptObjectSlider::ThumbGrabbed() const { return thumbGrabbed; }
@@ -34,15 +34,15 @@ void TScriptObjectSlider::ThumbPut(int32_t offset) {
   thumbOffset = offset;
   if (frameSlider < 1 || frameSlider > slider.Count()) return;
   if (Horizontal())
-    slider.FramePosition(frameSlider - 1, ScriptSaturate(static_cast<int64_t>(slider.left) + offset), slider.top);
+    slider.FramePosition(frameSlider - 1, MathSaturate(static_cast<int64_t>(slider.left) + offset), slider.top);
   else
-    slider.FramePosition(frameSlider - 1, slider.left, ScriptSaturate(static_cast<int64_t>(slider.top) + offset));
+    slider.FramePosition(frameSlider - 1, slider.left, MathSaturate(static_cast<int64_t>(slider.top) + offset));
 }
 
 void TScriptObjectSlider::ThumbPlace() {
   if (minValue == maxValue) return;
   const int64_t span = static_cast<int64_t>(maxValue) - minValue;
-  ThumbPut(ScriptSaturate(MulDiv(Travel(), static_cast<int64_t>(value) - minValue, span)));
+  ThumbPut(MathSaturate(MulDiv(Travel(), static_cast<int64_t>(value) - minValue, span)));
 }
 
 void TScriptObjectSlider::FramesSelect() {
@@ -112,7 +112,7 @@ bool TScriptObjectSlider::Drag(int32_t x, int32_t y, int32_t lastX, int32_t last
   const int64_t now = Horizontal() ? x : y, before = Horizontal() ? lastX : lastY;
   int64_t offset = thumbOffset;
   if (now != before) {
-    dragPosition = ScriptSaturate(static_cast<int64_t>(dragPosition) + now - before);
+    dragPosition = MathSaturate(static_cast<int64_t>(dragPosition) + now - before);
     offset = dragPosition;
     if (offset > travel) offset = travel;
     if (offset < 0) offset = 0;
@@ -162,7 +162,7 @@ void TScriptObjectSlider::AnchorsCapture(int32_t parentWidth, int32_t parentHeig
 // less its margins; otherwise the frames follow as any frame set's do.
 void TScriptObjectSlider::ParentWidthChanged(int32_t width) {
   if (anchorLeft_ && anchorRight_ && sliderType == 2) {
-    rangeSize = ScriptSaturate(static_cast<int64_t>(width) - marginLeft_ - marginRight_);
+    rangeSize = MathSaturate(static_cast<int64_t>(width) - marginLeft_ - marginRight_);
     RangeStretch();
   } else {
     FramesFollowWidth(width, range.width, {&range, &slider});
@@ -172,7 +172,7 @@ void TScriptObjectSlider::ParentWidthChanged(int32_t width) {
 
 void TScriptObjectSlider::ParentHeightChanged(int32_t height) {
   if (anchorTop_ && anchorBottom_ && sliderType == 3) {
-    rangeSize = ScriptSaturate(static_cast<int64_t>(height) - marginTop_ - marginBottom_);
+    rangeSize = MathSaturate(static_cast<int64_t>(height) - marginTop_ - marginBottom_);
     RangeStretch();
   } else {
     FramesFollowHeight(height, range.height, {&range, &slider});

@@ -47,14 +47,6 @@ int32_t Div(int32_t a, int32_t b) {
 
 }  // namespace
 
-int32_t ScriptRoundToInt(double value) {
-  if (std::isnan(value)) return 0;
-  double r = std::nearbyint(value);
-  if (r >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-  if (r <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(r);
-}
-
 // --- display geometry ----------------------------------------------------------------
 
 bool ScriptDisplayViewport(int32_t w, int32_t h, int32_t lw, int32_t lh, int32_t viewMode,
@@ -68,7 +60,7 @@ bool ScriptDisplayViewport(int32_t w, int32_t h, int32_t lw, int32_t lh, int32_t
   if (viewMode != scriptViewBestFit) return false;
   const double sx = static_cast<double>(w) / lw, sy = static_cast<double>(h) / lh;
   const double scale = sy > sx ? sx : sy;
-  const int32_t vw = ScriptRoundToInt(lw * scale), vh = ScriptRoundToInt(lh * scale);
+  const int32_t vw = MathRound(lw * scale), vh = MathRound(lh * scale);
   if (vw <= 0 || vh <= 0) return false;
   viewport = {Div(Sub(w, vw), 2), Div(Sub(h, vh), 2), vw, vh};
   return true;
@@ -530,8 +522,8 @@ void TScriptObjectAnimatedTexture::Render() {
 int32_t TScriptObjectAnimatedTexture::Offset(bool u) {
   vector2 uv{0, 0};
   if (model != 0) ModelGetUV(model, 0, uv);
-  return u ? ScriptRoundToInt(static_cast<double>(textureWidth) * uv.x)
-           : ScriptRoundToInt(static_cast<double>(textureHeight) * uv.y);
+  return u ? MathRound(static_cast<double>(textureWidth) * uv.x)
+           : MathRound(static_cast<double>(textureHeight) * uv.y);
 }
 
 void TScriptObjectAnimatedTexture::Shift(bool u, int32_t texels) {

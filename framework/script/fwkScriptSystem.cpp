@@ -54,14 +54,6 @@ uint32_t TimeOfDayMs() {
 
 // --- conversions -----------------------------------------------------------------
 
-int32_t RoundToInt(double value) {
-  if (std::isnan(value)) return 0;
-  const double rounded = std::nearbyint(value);
-  if (rounded <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-  if (rounded >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(rounded);
-}
-
 std::string LowerCase(std::string text) {
   for (char& c : text)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -87,7 +79,7 @@ struct call {
   void Str(int32_t n, const std::string& value) const { ScriptParameterSetString(script, thread, n, value); }
 };
 
-int32_t Volume(double fraction) { return RoundToInt(fraction * 100.0); }
+int32_t Volume(double fraction) { return MathRound(fraction * 100.0); }
 double VolumeFraction(int32_t percent) { return static_cast<double>(percent) / 100.0; }
 
 // --- the routines, by number -------------------------------------------------------
@@ -203,7 +195,7 @@ void SysMatRegionAt(const call& c) {
 void SysSqrt(const call& c) {
   ScriptRandomize();
   const int32_t value = c.Int(1);
-  c.Int(2, value < 0 ? 0 : RoundToInt(std::sqrt(static_cast<double>(value))));
+  c.Int(2, value < 0 ? 0 : MathRound(std::sqrt(static_cast<double>(value))));
 }
 void SysLowerCase(const call& c) {
   ScriptRandomize();
@@ -227,12 +219,12 @@ void SysFrameSet(const call& c) {
 // 0 whenever x is 0.
 void SysArcTan2(const call& c) {
   const int32_t y = c.Int(1), x = c.Int(2);
-  c.Int(3, x == 0 ? 0 : RoundToInt(MathRadToDeg(std::atan2(static_cast<double>(y), static_cast<double>(x)))));
+  c.Int(3, x == 0 ? 0 : MathRound(MathRadToDeg(std::atan2(static_cast<double>(y), static_cast<double>(x)))));
 }
-void SysCos(const call& c) { c.Int(2, RoundToInt(std::cos(MathDegToRad(c.Int(1))) * 100.0)); }
-void SysSin(const call& c) { c.Int(2, RoundToInt(std::sin(MathDegToRad(c.Int(1))) * 100.0)); }
+void SysCos(const call& c) { c.Int(2, MathRound(std::cos(MathDegToRad(c.Int(1))) * 100.0)); }
+void SysSin(const call& c) { c.Int(2, MathRound(std::sin(MathDegToRad(c.Int(1))) * 100.0)); }
 // Near 90 and 270 degrees the result is held at the 32-bit limits.
-void SysTan(const call& c) { c.Int(2, RoundToInt(std::tan(MathDegToRad(c.Int(1))) * 100.0)); }
+void SysTan(const call& c) { c.Int(2, MathRound(std::tan(MathDegToRad(c.Int(1))) * 100.0)); }
 
 struct builtin {
   const char* name;

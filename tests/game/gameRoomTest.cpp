@@ -33,9 +33,11 @@
 #include "UntMain.h"
 #include "displaySupport.h"
 #include "modelFixtures.h"
+#include "fwkFont.h"
 #include "fwkGraphics.h"
 #include "fwkImage.h"
 #include "fwkIni.h"
+#include "fwkModel.h"
 #include "fwkState.h"
 #include "platform.h"
 #include "platformVideo.h"
@@ -209,6 +211,8 @@ class GameRoom : public ::testing::Test {
     folder_ = std::make_unique<TestFolder>(std::vector<std::string>{"-window"});
     CoreStart();
     ASSERT_TRUE(PlatformVideoInit());
+    ModelInit();
+    FontInit();
     GraphicsSetDimensionsHandler(MainDisplayGetDimensions);
     GraphicsInit();
     MainEventsAttach();

@@ -4,6 +4,7 @@
 
 #include "UntGameCapture.h"
 #include "UntGameInput.h"
+#include "UntGameAchievements.h"
 #include "UntGameMusic.h"
 #include "audioFixtures.h"
 #include "fwkAudio.h"

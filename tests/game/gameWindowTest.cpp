@@ -18,6 +18,7 @@
 #include "UntMain.h"
 #include "UntRender.h"
 #include "displaySupport.h"
+#include "fwkFont.h"
 #include "fwkGraphics.h"
 #include "fwkIni.h"
 #include "fwkModel.h"
@@ -48,6 +49,8 @@ class GameWindow : public ::testing::Test {
     folder_ = std::make_unique<TestFolder>(std::vector<std::string>{"-window"});
     CoreStart();
     ASSERT_TRUE(PlatformVideoInit());
+    ModelInit();
+    FontInit();
     GraphicsSetDimensionsHandler(MainDisplayGetDimensions);
     GraphicsInit();
     MainEventsAttach();

@@ -118,6 +118,7 @@ void GLWindowTest::SetUp() {
   InputInit();
   ImageInit();
   MatInit();
+  ModelInit();
   FontInit();
   GraphicsInit();
   ScriptInit();

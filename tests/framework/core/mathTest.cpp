@@ -100,6 +100,32 @@ TEST(MathScalar, CeilAndFloorClampWhatIntegersCannotHold) {
   }
 }
 
+TEST(MathScalar, RoundHalvesToEvenAndSaturates) {
+  struct Case {
+    double value;
+    int32_t round, within;  // MathRound, MathRoundWithin(value, -7)
+  } cases[] = {
+      {0.5, 0, 0},          {1.5, 2, 2},          {2.5, 2, 2},        {-0.5, 0, 0},
+      {-1.5, -2, -2},       {-2.6, -3, -3},       {7.49, 7, 7},       {nan, 0, -7},
+      {inf, INT32_MAX, -7}, {-inf, INT32_MIN, -7}, {1e20, INT32_MAX, -7}, {-1e20, INT32_MIN, -7},
+      {2147483646.4, 2147483646, 2147483646},     {2147483647.0, INT32_MAX, -7},
+      {-2147483647.6, INT32_MIN, INT32_MIN},      {-2147483648.0, INT32_MIN, -7},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MathRound(c.value), c.round) << c.value;
+    EXPECT_EQ(MathRoundWithin(c.value, -7), c.within) << c.value;
+  }
+}
+
+TEST(MathScalar, SaturateKeepsTheThirtyTwoBitRange) {
+  const int64_t big = int64_t{1} << 40;
+  const std::pair<int64_t, int32_t> cases[] = {
+      {0, 0}, {-5, -5}, {INT32_MAX, INT32_MAX}, {int64_t{INT32_MAX} + 1, INT32_MAX},
+      {INT32_MIN, INT32_MIN}, {int64_t{INT32_MIN} - 1, INT32_MIN}, {big, INT32_MAX}, {-big, INT32_MIN},
+  };
+  for (const auto& [value, expected] : cases) EXPECT_EQ(MathSaturate(value), expected) << value;
+}
+
 // --- vectors ---------------------------------------------------------------
 
 TEST(MathVector, SettersAndBasicOperations) {

@@ -68,6 +68,16 @@ TEST(UtilStrings, SplitReplacePadAndMonths) {
   EXPECT_EQ(UtilUpperCase("abz\xe9"), "ABZ\xe9");
 }
 
+TEST(UtilStrings, QuotedAndFolderOf) {
+  EXPECT_EQ(UtilQuoted("a b"), "\"a b\"");
+  EXPECT_EQ(UtilQuoted(""), "\"\"");
+  const std::pair<const char*, const char*> folders[] = {
+      {"Data\\Models\\box.ms3d", "Data\\Models\\"}, {"a/b/c.txt", "a/b/"}, {"mixed\\x/y", "mixed\\x/"},
+      {"plain.txt", ""}, {"", ""}, {"\\", "\\"},
+  };
+  for (const auto& [path, folder] : folders) EXPECT_EQ(UtilFolderOf(path), folder) << path;
+}
+
 TEST(UtilStrings, FormatFillsEachPlaceInOrder) {
   EXPECT_EQ(UtilFormat("Object \"{}\" in {}.", {"OK", "a.vmc"}), "Object \"OK\" in a.vmc.");
   EXPECT_EQ(UtilFormat("{} and {}", {"only"}), "only and ");    // no argument left: nothing
