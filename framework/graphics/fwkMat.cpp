@@ -43,7 +43,7 @@ bool sizeAllowed(int32_t width, int32_t height) {
 }
 
 std::string sizeRefused(const std::string& what, const std::string& value) {
-  return "Mat " + what + " " + quoted(value) + " is outside the supported size (sides up to " +
+  return "Mat " + what + " " + UtilQuoted(value) + " is outside the supported size (sides up to " +
          std::to_string(kImageMaxSide) + ", " + std::to_string(kImageMaxPixels) + " pixels).";
 }
 
