@@ -312,6 +312,7 @@ class LoopDecisions : public GameShell {
 // object of a script is read and again before each is compiled.
 TEST_F(LoopDecisions, ScriptLoadsPumpTheWindowBetweenObjects) {
   ScriptInit();
+  MainEventsAttach();  // the launcher's pump reaches the shell through the render module
   ScriptLoadPumpSet(GameLoadPump);
   std::string bytes, error;
   ASSERT_TRUE(VmcAssemble("object Color A\nend\nobject Color B\nend\nobject Color C\nend\ncode\n  ret\n", bytes,
@@ -323,6 +324,7 @@ TEST_F(LoopDecisions, ScriptLoadsPumpTheWindowBetweenObjects) {
   EXPECT_NE(id, 0);
   EXPECT_EQ(pumps, 6);
   ScriptLoadPumpSet(nullptr);
+  MainEventsDetach();
   ScriptFinal();
 }
 
