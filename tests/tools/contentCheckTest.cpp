@@ -532,6 +532,24 @@ TEST_F(AuthorFilesTest, AFileMadeTwiceIsRefused) {
   EXPECT_NE(output.find("Bin\\Images\\Dot.tga is also made by content.manifest:1"), std::string::npos) << output;
 }
 
+// A page line assembles a page script under a content name of its own, and
+// one that names no page script stops the build at its line.
+TEST_F(AuthorFilesTest, APageLineGivesItsScriptAnotherName) {
+  folder.write("source/content.manifest", "page Bin\\Pages\\Named.vmc assemble Interface/Mine/page.vms\n");
+  folder.write("source/Interface/Mine/page.vms", "code\nmain:\n  ret\n");
+  std::string output;
+  ASSERT_EQ(RunBuilder(source() + Quoted(folder.game()), output), 0) << output;
+  if (output.find("no script assembler") == std::string::npos) {
+    EXPECT_TRUE(folder.exists("game/Bin/Pages/Named.vmc"));
+    EXPECT_FALSE(folder.exists("game/Bin/Interface/Mine/page.vmc"));
+  }
+  folder.write("source/content.manifest", "page Bin\\Pages\\Named.vmc assemble Interface/Mine/missing.vms\n");
+  EXPECT_EQ(RunBuilder(source() + Quoted(folder.game()), output), 1);
+  EXPECT_NE(output.find("content.manifest:1: Bin\\Pages\\Named.vmc: no page script Interface/Mine/missing.vms"),
+            std::string::npos)
+      << output;
+}
+
 // After a rename or a removal the next build leaves nothing of the old name.
 TEST_F(AuthorFilesTest, OutputsOfRemovedSourcesAreGoneAfterTheNextBuild) {
   folder.write("source/Interface/Old/Scripts/page.vms", "code\nmain:\n  ret\n");

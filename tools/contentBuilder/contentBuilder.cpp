@@ -11,7 +11,9 @@
 //                      tree (contentManifest, contentRecipes,
 //                      contentCharacter, contentRoom);
 //   **/*.vms           page scripts; "Interface/Main/Scripts/mainmenu.vms"
-//                      becomes "Bin\Interface\Main\Scripts\mainmenu.vmc";
+//                      becomes "Bin\Interface\Main\Scripts\mainmenu.vmc",
+//                      unless a manifest line "page NAME assemble SOURCE"
+//                      gives the page another content name;
 //   patch/**/*.vms     page scripts of the patch folder;
 //   any other file     the author's own content (pictures, sounds, fonts,
 //                      map images, sheets, text), copied as it is to the
@@ -223,6 +225,7 @@ class builder {
     if (!readFile(manifestPath, manifestText)) return fail("cannot read " + manifestPath.string());
     if (!ContentManifestParse(manifestText, lines_, error)) return fail(manifestPath.string() + ": " + error);
     findSources(options_.source, pages_, copies_);
+    if (!renamePages()) return false;
     if (!unique()) return false;
     if (options_.list) return list();
     if (!options_.routines.empty() && !readRoutines(options_.routines, routines_))
@@ -254,6 +257,29 @@ class builder {
                 what);
   }
 
+  // "page NAME assemble SOURCE": the page script SOURCE (below the source
+  // folder) is assembled into NAME instead of the name its path gives.
+  bool renamePages() {
+    bool ok = true;
+    for (const contentLine& line : lines_) {
+      if (line.kind != "page") continue;
+      if (line.recipe != "assemble" || line.arguments.size() != 1) {
+        ok = failLine(line, "a page line reads: page NAME assemble SOURCE") && ok;
+        continue;
+      }
+      const fs::path wanted = (fs::path(options_.source) / line.arguments[0]).lexically_normal();
+      auto found = std::find_if(pages_.begin(), pages_.end(),
+                                [&](const pageSource& page) { return page.file.lexically_normal() == wanted; });
+      if (found == pages_.end()) {
+        ok = failLine(line, "no page script " + line.arguments[0]) && ok;
+        continue;
+      }
+      found->name = line.path;
+      found->patch = line.patch;
+    }
+    return ok;
+  }
+
   // Every content name is made once per tree (names compare case-blind, as
   // the game finds them), so no line silently replaces another.
   bool unique() {
@@ -282,6 +308,7 @@ class builder {
       for (const contentRoomFile& file : files) result.push_back(file.name);
       return result;
     }
+    if (line.kind == "page") return {};  // the page script claims its name
     if (line.kind != "character") return {line.path};
     std::vector<contentCharacterFile> files;
     std::string error;
@@ -353,6 +380,7 @@ class builder {
   }
 
   bool make(const contentLine& line) {
+    if (line.kind == "page") return true;  // assembled with the other pages
     if (line.kind == "character") return makeCharacter(line);
     if (line.kind == "room") return makeRoom(line);
     fs::path path = target(line.path, line.patch);

@@ -5,7 +5,7 @@
 
 namespace {
 
-const char* const kKinds[] = {"font", "picture", "icon", "map", "sound", "character", "room"};
+const char* const kKinds[] = {"font", "picture", "icon", "map", "sound", "character", "room", "page"};
 
 bool splitFields(const std::string& line, std::vector<std::string>& fields, std::string& what) {
   fields.clear();
