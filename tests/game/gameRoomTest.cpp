@@ -31,6 +31,7 @@
 #include "UntGameRoom.h"
 #include "UntGameStates.h"
 #include "UntMain.h"
+#include "gameShellWindow.h"
 #include "displaySupport.h"
 #include "modelFixtures.h"
 #include "fwkFont.h"
@@ -190,71 +191,18 @@ std::string trivialPage() { return "version 29\nobject Display DISPLAY\n  displa
 
 uint32_t agentPixel(int32_t, int32_t) { return 0xFFE03020u; }
 
-double threadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-long residentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return 0;
-}
-
-class GameRoom : public ::testing::Test {
+class GameRoom : public GameShellWindow {
  protected:
   void SetUp() override {
-    if (!TestDisplayStart()) GTEST_SKIP() << "no X server";
-    folder_ = std::make_unique<TestFolder>(std::vector<std::string>{"-window"});
-    CoreStart();
-    ASSERT_TRUE(PlatformVideoInit());
-    ModelInit();
-    FontInit();
-    GraphicsSetDimensionsHandler(MainDisplayGetDimensions);
-    GraphicsInit();
-    MainEventsAttach();
-    designModeOffered();
+    GameShellWindow::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    designModeOffered("[Controls]\r\nConfigured=Yes\r\n");
     writeContent();
     if (IsSkipped()) return;
     ASSERT_EQ(GameInitDisplay(), "");
     ASSERT_TRUE(GameInit());
     ASSERT_EQ(StateGetCurrent(), stateMainMenu);
     GameTestSetPacing(0, false);
-  }
-  void TearDown() override {
-    if (!folder_) return;
-    MainTestSetRunning(false);
-    if (GamePrimaryDisplay() > 0) GameCleanup();
-    MainEventsDetach();
-    StateFreeAll();
-    GraphicsFinal();
-    PlatformTestSetMonitors(nullptr);
-    PlatformVideoFinal();
-    IniSettingsFree();
-    CoreStop();
-    folder_.reset();
-  }
-  void designModeOffered() {
-    folder_->write("user/Pallwick/settings.dat",
-                   "[Video]\r\nWidth=1280\r\nHeight=720\r\nBPP=32\r\n[Controls]\r\nConfigured=Yes\r\n");
-    monitors_.count = [] { return 1; };
-    monitors_.device = [](int m) { return m == 0; };
-    monitors_.mode = [](int m, int n, PlatformVideoMode& out) {
-      if (m != 0 || n > 1) return false;
-      out = n == 0 ? PlatformVideoMode{1920, 1080, 32} : PlatformVideoMode{1280, 720, 32};
-      return true;
-    };
-    monitors_.desktopMode = [](int m, PlatformVideoMode& out) {
-      out = PlatformVideoMode{1920, 1080, 32};
-      return m == 0;
-    };
-    monitors_.setResolution = [](int, int) { return 0; };
-    monitors_.restoreDesktop = [] { return 0; };
-    PlatformTestSetMonitors(&monitors_);
-    GraphicsMonitorsEnumerate();
   }
   void writeAssembled(const std::string& path, const std::string& source) {
     std::string bytes, error;
@@ -316,9 +264,9 @@ class GameRoom : public ::testing::Test {
     const int32_t measured = 100;
     double frameMs = 0, ownWorkMs = 0, renderMs = 0;
     for (int32_t i = 0; i < measured; ++i) {
-      double t0 = threadCpuMs();
+      double t0 = ThreadCpuMs();
       frame(10);
-      double t1 = threadCpuMs();
+      double t1 = ThreadCpuMs();
       clock_ += 10;
       StateSetTime(stateGame, clock_);
       RoomPendingLoad();
@@ -330,20 +278,18 @@ class GameRoom : public ::testing::Test {
       MusicUpdate();
       ScriptUpdate(GameRoomScript());
       ScriptEventSend(GameRoomScript(), 3, "AppScriptProcess");
-      double t2 = threadCpuMs();
+      double t2 = ThreadCpuMs();
       GameRenderState(false, stateGame);
-      double t3 = threadCpuMs();
+      double t3 = ThreadCpuMs();
       frameMs += t1 - t0;
       ownWorkMs += t2 - t1;
       renderMs += t3 - t2;
     }
     std::printf("frame in %s: %.3f ms/frame on the game's thread; the pass's own work %.3f ms, its drawing "
                 "%.3f ms; resident %ld MB\n",
-                where, frameMs / measured, ownWorkMs / measured, renderMs / measured, residentKb() / 1024);
+                where, frameMs / measured, ownWorkMs / measured, renderMs / measured, ResidentKb() / 1024);
   }
 
-  std::unique_ptr<TestFolder> folder_;
-  PlatformFakeMonitors monitors_;
   uint32_t clock_ = 0;
 };
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -12,88 +11,13 @@
 #include <filesystem>
 #include <memory>
 
-#include "UntGame.h"
 #include "UntGameCapture.h"
 #include "UntGameStates.h"
-#include "UntMain.h"
-#include "UntRender.h"
-#include "displaySupport.h"
-#include "fwkFont.h"
-#include "fwkGraphics.h"
-#include "fwkIni.h"
-#include "fwkModel.h"
-#include "fwkState.h"
-#include "platform.h"
-#include "platformVideo.h"
-#include "testSupport.h"
+#include "gameShellWindow.h"
 
 namespace {
 
-double threadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-double processCpuMs() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return (static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
-}
-
-class GameWindow : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!TestDisplayStart()) GTEST_SKIP() << "no X server";
-    folder_ = std::make_unique<TestFolder>(std::vector<std::string>{"-window"});
-    CoreStart();
-    ASSERT_TRUE(PlatformVideoInit());
-    ModelInit();
-    FontInit();
-    GraphicsSetDimensionsHandler(MainDisplayGetDimensions);
-    GraphicsInit();
-    MainEventsAttach();
-  }
-  void TearDown() override {
-    if (!folder_) return;
-    MainTestSetRunning(false);
-    displayId id = GamePrimaryDisplay();
-    if (id > 0) GameCleanup();
-    MainEventsDetach();
-    StateFreeAll();
-    GraphicsFinal();
-    PlatformTestSetMonitors(nullptr);
-    PlatformVideoFinal();
-    IniSettingsFree();
-    CoreStop();
-    folder_.reset();
-  }
-  // Asks for the design mode 1280 x 720 x 32 and lists it beside Xvfb's one
-  // mode (1920 x 1080), so that a windowed 1280 x 720 display is made.
-  void designModeOffered() {
-    folder_->write("user/Pallwick/settings.dat", "[Video]\r\nWidth=1280\r\nHeight=720\r\nBPP=32\r\n");
-    PlatformFakeMonitors b;
-    b.count = [] { return 1; };
-    b.device = [](int m) { return m == 0; };
-    b.mode = [](int m, int n, PlatformVideoMode& out) {
-      if (m != 0) return false;
-      if (n == 0) out = PlatformVideoMode{1920, 1080, 32};
-      else if (n == 1) out = PlatformVideoMode{1280, 720, 32};
-      else return false;
-      return true;
-    };
-    b.desktopMode = [](int m, PlatformVideoMode& out) {
-      out = PlatformVideoMode{1920, 1080, 32};
-      return m == 0;
-    };
-    b.setResolution = [](int, int) { return 0; };
-    b.restoreDesktop = [] { return 0; };
-    PlatformTestSetMonitors(&b);
-    GraphicsMonitorsEnumerate();
-  }
-  std::unique_ptr<TestFolder> folder_;
-};
+class GameWindow : public GameShellWindow {};
 
 TEST_F(GameWindow, RenderWindowIsCentredWithItsClientSizeAndAContext) {
   designModeOffered();
@@ -193,7 +117,7 @@ TEST_F(GameWindow, IdleFrameCostAndScreenshot) {
   displayId id = GamePrimaryDisplay();
   double glMs = 0;
   StateSetUpdate(3, [&] {
-    double t0 = threadCpuMs();
+    double t0 = ThreadCpuMs();
     GraphicsRenderBegin(id);
     GraphicsSet2D(1280, 720);
     glDisable(GL_TEXTURE_2D);
@@ -211,7 +135,7 @@ TEST_F(GameWindow, IdleFrameCostAndScreenshot) {
     glVertex2f(0, 64);
     glEnd();
     GraphicsRenderEnd(id);
-    glMs += threadCpuMs() - t0;
+    glMs += ThreadCpuMs() - t0;
   });
   StateChange(3);
   GameTestSetPacing(0, true);
@@ -219,12 +143,12 @@ TEST_F(GameWindow, IdleFrameCostAndScreenshot) {
   for (int i = 0; i < 10; ++i) MainLoopPass();  // warm-up
   glMs = 0;
   const int frames = 200;
-  double thread0 = threadCpuMs(), process0 = processCpuMs();
+  double thread0 = ThreadCpuMs(), process0 = ProcessCpuMs();
   auto wall0 = std::chrono::steady_clock::now();
   for (int i = 0; i < frames; ++i) ASSERT_FALSE(MainLoopPass());
   double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall0).count();
-  double ownMs = (threadCpuMs() - thread0 - glMs) / frames;
-  double processMs = processCpuMs() - process0;
+  double ownMs = (ThreadCpuMs() - thread0 - glMs) / frames;
+  double processMs = ProcessCpuMs() - process0;
   std::printf("idle frame: %.1f frames/s, own CPU %.3f ms/frame outside GL, GL %.3f ms/frame, "
               "process CPU %.1f%% of one core\n",
               frames * 1000.0 / wallMs, ownMs, glMs / frames, 100.0 * processMs / wallMs);
