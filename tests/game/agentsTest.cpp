@@ -3,6 +3,7 @@
 // for a missing agent, depth and z, room scale, the order key and event 6,
 // lines and their say actions, and inventories.
 #include "agentWorld.h"
+#include "bubbleFixtures.h"
 
 #include "UntGameBubbles.h"
 #include <cstdlib>
@@ -320,15 +321,9 @@ class Lines : public World {
  protected:
   void SetUp() override {
     World::SetUp();
-    std::vector<uint8_t> widths(95, 5);
-    world.folder.write("game/Bin/Common/Fonts/Interface Medium.fot", FotBuild("Bubble", 32, 126, 14, {FotImage{widths}}));
-    font = FontOpen(1, "Bin\\Common\\Fonts\\Interface Medium.fot");
+    font = InterfaceFontWrite(world.folder, std::vector<uint8_t>(95, 5));
     ASSERT_GT(font, 0);
-    WorldInterfaceFontSet(font);
-    for (const char* piece : {"Top Left", "Top", "Top Right", "Left", "Center", "Right", "Bottom Left", "Bottom",
-                              "Bottom Right", "Tail Point Left", "Tail Point Left Top", "Tail Point Right",
-                              "Tail Point Right Top"})
-      WritePicture(world.folder, std::string("Bin/Bubbles/Speech ") + piece + ".tga", 16, 16, bodyPixel);
+    BubblePiecesWrite(world.folder, "Speech", 16, bodyPixel);
     ASSERT_TRUE(BubbleOpen(0, "Bin\\Bubbles\\Speech"));
   }
   void TearDown() override {

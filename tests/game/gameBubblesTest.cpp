@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "UntGameBubbles.h"
+#include "bubbleFixtures.h"
 #include "UntGameLayers.h"
 #include "fwkFont.h"
 #include "fwkLog.h"
@@ -13,31 +14,20 @@ namespace {
 
 uint32_t white(int32_t, int32_t) { return 0xFFFFFFFFu; }
 
-// A font of height 14 whose blank advances 4, "a" 10 and "c" 4 (a glyph
-// advances its width less one); every other glyph advances nothing.
-std::string bubbleFont() {
-  std::vector<uint8_t> widths(95, 1);
-  widths[0] = 5;
-  widths['a' - 32] = 11;
-  widths['c' - 32] = 5;
-  return FotBuild("Bubble", 32, 126, 14, {FotImage{widths}});
-}
-
 class Bubbles : public testing::Test {
  protected:
   void SetUp() override {
-    world.folder.write("game/Bin/Common/Fonts/Interface Medium.fot", bubbleFont());
-    font = FontOpen(1, "Bin\\Common\\Fonts\\Interface Medium.fot");
+    // The blank advances 4, "a" 10 and "c" 4; every other glyph advances nothing.
+    std::vector<uint8_t> widths(95, 1);
+    widths[0] = 5;
+    widths['a' - 32] = 11;
+    widths['c' - 32] = 5;
+    font = InterfaceFontWrite(world.folder, widths);
     ASSERT_GT(font, 0);
-    WorldInterfaceFontSet(font);
     WorldLayersReset();
     // 16 x 16 pieces make 7 x 7 frame pieces; 32 x 32 ones 15 x 15.
-    for (const char* piece : {"Top Left", "Top", "Top Right", "Left", "Center", "Right", "Bottom Left", "Bottom",
-                              "Bottom Right", "Tail Point Left", "Tail Point Left Top", "Tail Point Right",
-                              "Tail Point Right Top"}) {
-      WritePicture(world.folder, std::string("Bin/Bubbles/Speech ") + piece + ".tga", 16, 16, white);
-      WritePicture(world.folder, std::string("Bin/Bubbles/Big ") + piece + ".tga", 32, 32, white);
-    }
+    BubblePiecesWrite(world.folder, "Speech", 16, white);
+    BubblePiecesWrite(world.folder, "Big", 32, white);
     ASSERT_TRUE(BubbleOpen(0, "Bin\\Bubbles\\Speech"));
   }
   void TearDown() override {

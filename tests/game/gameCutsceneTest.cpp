@@ -10,6 +10,7 @@
 #include "UntGameCutscene.h"
 #include "UntGameDialog.h"
 #include "agentWorld.h"
+#include "bubbleFixtures.h"
 #include "audioFixtures.h"
 #include "fwkAudio.h"
 #include "fwkFont.h"
@@ -154,15 +155,9 @@ class Cutscene : public World {
     AudioVolumeSetVoice(0.6);
 
     // Speech needs the interface font and a bubble type.
-    std::vector<uint8_t> widths(95, 6);
-    world.folder.write("game/Bin/Common/Fonts/Interface Medium.fot", FotBuild("Cut", 32, 126, 14, {FotImage{widths}}));
-    font = FontOpen(1, "Bin\\Common\\Fonts\\Interface Medium.fot");
+    font = InterfaceFontWrite(world.folder, std::vector<uint8_t>(95, 6));
     ASSERT_GT(font, 0);
-    WorldInterfaceFontSet(font);
-    for (const char* piece : {"Top Left", "Top", "Top Right", "Left", "Center", "Right", "Bottom Left", "Bottom",
-                              "Bottom Right", "Tail Point Left", "Tail Point Left Top", "Tail Point Right",
-                              "Tail Point Right Top"})
-      WritePicture(world.folder, std::string("Bin/Bubbles/Speech ") + piece + ".tga", 16, 16, bodyPixel);
+    BubblePiecesWrite(world.folder, "Speech", 16, bodyPixel);
     ASSERT_TRUE(BubbleOpen(0, "Bin\\Bubbles\\Speech"));
 
     // The game's process of state 3: a requested skip first.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "UntGameBubbles.h"
+#include "bubbleFixtures.h"
 #include "UntGameDialog.h"
 #include "UntGameLayers.h"
 #include "agentWorld.h"
@@ -24,15 +25,6 @@ namespace {
 
 uint32_t white(int32_t, int32_t) { return 0xFFFFFFFFu; }
 
-// Height 14 (lines of 16); the blank advances 4, "a" 10 and "c" 4.
-std::string dialogFont() {
-  std::vector<uint8_t> widths(95, 1);
-  widths[0] = 5;
-  widths['a' - 32] = 11;
-  widths['c' - 32] = 5;
-  return FotBuild("Dialog", 32, 126, 14, {FotImage{widths}});
-}
-
 // With pieces of 7 and a maximum width of 40:
 //   "aaaa"      one line of 40:  6 columns, W 56, 3 rows, H 21
 //   "aaaa aaaa" two lines of 40: 6 columns, W 56, 5 rows, H 35
@@ -44,15 +36,15 @@ const char* const kShort = "c";
 class Dialog : public testing::Test {
  protected:
   void SetUp() override {
-    world.folder.write("game/Bin/Common/Fonts/Interface Medium.fot", dialogFont());
-    font = FontOpen(1, "Bin\\Common\\Fonts\\Interface Medium.fot");
+    // Height 14 (lines of 16); the blank advances 4, "a" 10 and "c" 4.
+    std::vector<uint8_t> widths(95, 1);
+    widths[0] = 5;
+    widths['a' - 32] = 11;
+    widths['c' - 32] = 5;
+    font = InterfaceFontWrite(world.folder, widths);
     ASSERT_GT(font, 0);
-    WorldInterfaceFontSet(font);
     WorldLayersReset();
-    for (const char* piece : {"Top Left", "Top", "Top Right", "Left", "Center", "Right", "Bottom Left", "Bottom",
-                              "Bottom Right", "Tail Point Left", "Tail Point Left Top", "Tail Point Right",
-                              "Tail Point Right Top"})
-      WritePicture(world.folder, std::string("Bin/Bubbles/Option ") + piece + ".tga", 16, 16, white);
+    BubblePiecesWrite(world.folder, "Option", 16, white);
     ASSERT_TRUE(BubbleOpen(0, "Bin\\Bubbles\\Option"));
     ScriptInit();
     DialogRoutinesRegister();
@@ -531,14 +523,8 @@ class DialogAgents : public agentWorld::World {
   void SetUp() override {
     World::SetUp();
     DialogRoutinesRegister();
-    std::vector<uint8_t> widths(95, 6);
-    world.folder.write("game/Bin/Common/Fonts/Interface Medium.fot", FotBuild("D", 32, 126, 14, {FotImage{widths}}));
-    font = FontOpen(1, "Bin\\Common\\Fonts\\Interface Medium.fot");
-    WorldInterfaceFontSet(font);
-    for (const char* piece : {"Top Left", "Top", "Top Right", "Left", "Center", "Right", "Bottom Left", "Bottom",
-                              "Bottom Right", "Tail Point Left", "Tail Point Left Top", "Tail Point Right",
-                              "Tail Point Right Top"})
-      WritePicture(world.folder, std::string("Bin/Bubbles/Option ") + piece + ".tga", 16, 16, white);
+    font = InterfaceFontWrite(world.folder, std::vector<uint8_t>(95, 6));
+    BubblePiecesWrite(world.folder, "Option", 16, white);
     ASSERT_TRUE(BubbleOpen(0, "Bin\\Bubbles\\Option"));
   }
   void TearDown() override {
