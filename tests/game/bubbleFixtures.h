@@ -22,6 +22,16 @@ inline int32_t InterfaceFontWrite(const TestFolder& folder, const std::vector<ui
   return font;
 }
 
+// Widths whose layouts are easy to work out by hand: the blank advances 4,
+// "a" 10 and "c" 4, every other glyph nothing.
+inline std::vector<uint8_t> LayoutFontWidths() {
+  std::vector<uint8_t> widths(95, 1);
+  widths[0] = 5;
+  widths['a' - 32] = 11;
+  widths['c' - 32] = 5;
+  return widths;
+}
+
 // Writes the pieces of the bubble type "Bin\Bubbles\<name>", each size x size.
 inline void BubblePiecesWrite(const TestFolder& folder, const std::string& name, int32_t size, PixelFunction pixel) {
   for (const char* piece : {"Top Left", "Top", "Top Right", "Left", "Center", "Right", "Bottom Left", "Bottom",

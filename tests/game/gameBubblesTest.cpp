@@ -17,12 +17,7 @@ uint32_t white(int32_t, int32_t) { return 0xFFFFFFFFu; }
 class Bubbles : public testing::Test {
  protected:
   void SetUp() override {
-    // The blank advances 4, "a" 10 and "c" 4; every other glyph advances nothing.
-    std::vector<uint8_t> widths(95, 1);
-    widths[0] = 5;
-    widths['a' - 32] = 11;
-    widths['c' - 32] = 5;
-    font = InterfaceFontWrite(world.folder, widths);
+    font = InterfaceFontWrite(world.folder, LayoutFontWidths());
     ASSERT_GT(font, 0);
     WorldLayersReset();
     // 16 x 16 pieces make 7 x 7 frame pieces; 32 x 32 ones 15 x 15.

@@ -36,12 +36,7 @@ const char* const kShort = "c";
 class Dialog : public testing::Test {
  protected:
   void SetUp() override {
-    // Height 14 (lines of 16); the blank advances 4, "a" 10 and "c" 4.
-    std::vector<uint8_t> widths(95, 1);
-    widths[0] = 5;
-    widths['a' - 32] = 11;
-    widths['c' - 32] = 5;
-    font = InterfaceFontWrite(world.folder, widths);
+    font = InterfaceFontWrite(world.folder, LayoutFontWidths());  // lines of 16
     ASSERT_GT(font, 0);
     WorldLayersReset();
     BubblePiecesWrite(world.folder, "Option", 16, white);
