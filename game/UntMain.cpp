@@ -147,6 +147,7 @@ void formActivate() {
   launcher.firstActivation = false;
   launcher.timerArmed = true;
   launcher.timerStart = PlatformTickCount();
+  PlatformStartupMark("timer-armed");
 }
 
 // Activation without an event: a window given the focus before the loop saw
@@ -295,6 +296,7 @@ void mainGameStart() {
   }
   // 3. The display.
   std::string error = GameInitDisplay();
+  PlatformStartupMark("display");
   if (!error.empty()) {
     boxInfo(title, error);
     closeLauncher();
@@ -309,6 +311,7 @@ void mainGameStart() {
     if (!pending || launcher.closed || terminationRequested()) break;
     PlatformSleep(1);
   }
+  PlatformStartupMark("activated");
   if (launcher.closed || terminationRequested()) {
     GameCleanup();
     closeLauncher();
@@ -324,6 +327,7 @@ void mainGameStart() {
     outOfMemory();
     started = exhausted = true;
   }
+  PlatformStartupMark("game-init");
   if (!started) {
     closeLauncher();
     return;
@@ -337,6 +341,10 @@ void mainGameStart() {
   launcher.done = exhausted;
   MainMouseConstrain(true);
   // 7. The frame loop.
+  if (!launcher.done) {
+    launcher.done = MainLoopPass();
+    PlatformStartupMark("first-frame");
+  }
   while (!launcher.done) launcher.done = MainLoopPass();
   // 8. Cleanup and the fatal-error box.
   GameCleanup();
@@ -370,6 +378,7 @@ void launcherRun() {
   if (!launcher.icon.empty()) PlatformWindowSetIcon(launcher.window, launcher.icon);
   PlatformWindowSetDraggable(launcher.window, true);
   PlatformWindowShow(launcher.window);
+  PlatformStartupMark("launcher");
   // The application's run loop until the launcher closes; the one-shot start
   // is a tick check here.
   while (!launcher.closed) {
@@ -377,6 +386,7 @@ void launcherRun() {
     if (terminationRequested()) break;
     if (launcher.timerArmed && PlatformTickCount() - launcher.timerStart >= startDelayMs) {
       launcher.timerArmed = false;
+      PlatformStartupMark("timer");
       mainGameStart();
       continue;
     }
@@ -384,6 +394,7 @@ void launcherRun() {
     if (launcher.timerArmed && !launcher.probed) {
       launcher.probed = true;
       GraphicsProbe();
+      PlatformStartupMark("probe");
       continue;
     }
     PlatformSleep(10);
@@ -395,8 +406,10 @@ void launcherRun() {
 // --- program ------------------------------------------------------------------------
 
 int MainRun() {
+  PlatformStartupMark("main");
   PlatformTerminationCatch();
   modulesInit();
+  PlatformStartupMark("modules");
   launcher = Launcher{};
   MainEventsAttach();
   mainFormCreate();

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -417,6 +418,24 @@ uint32_t PlatformTickCount() {
 void PlatformSleep(uint32_t ms) {
   timespec wait{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
   while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+  }
+}
+
+void PlatformStartupMark(const char* name) {
+  static const char* const file = std::getenv("PALLWICK_STARTUP_MARKS");
+  if (!file || !*file) return;
+  timespec now;
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  long residentKb = 0;
+  if (FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status))
+      if (std::strncmp(line, "VmRSS:", 6) == 0) residentKb = std::strtol(line + 6, nullptr, 10);
+    std::fclose(status);
+  }
+  if (FILE* out = std::fopen(file, "a")) {
+    std::fprintf(out, "%s %lld%09ld %ld\n", name, static_cast<long long>(now.tv_sec), now.tv_nsec, residentKb);
+    std::fclose(out);
   }
 }
 

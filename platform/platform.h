@@ -86,6 +86,11 @@ PlatformLocalTime PlatformLocalTimeNow();
 // The current local date and time, as the log's start line shows them.
 std::string PlatformDateText();
 std::string PlatformTimeText();
+// Start-up marks, for measuring: with PALLWICK_STARTUP_MARKS=<file> in the
+// environment each mark appends one line "<name> <realtime ns> <resident KB>"
+// to that file (the wall clock, so that a script can compare it with the
+// moment it started the program); without it a mark does nothing.
+void PlatformStartupMark(const char* name);
 // Text of the last system error (errno), without a trailing line end.
 std::string PlatformLastErrorText();
 int PlatformLastErrorCode();
