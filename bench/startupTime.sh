@@ -135,33 +135,40 @@ awk '
 ((callgrind)) || exit 0
 
 # The counted run: a dump at each mark (the platform's mark routine), so
-# that dump k holds the instructions from mark k-1 to mark k.
+# that dump k holds the instructions from mark k-1 to mark k. Only the
+# game's own thread counts: the software renderer draws on it too
+# (LP_NUM_THREADS=0), while the audio mixer's thread, whose work grows with
+# the time the slow run takes, is left out.
 command -v valgrind >/dev/null || { echo "no valgrind" >&2; exit 1; }
 echo
-echo "callgrind (one run; instructions between the marks):"
+echo "callgrind (one run, the game's thread; instructions between the marks):"
 cg="$work/cg"
 mkdir -p "$cg"
-start_run "$work/marks-cg.txt" valgrind --tool=callgrind --callgrind-out-file="$cg/out" \
-  --dump-after='PlatformStartupMark*' --collect-systime=no
+LP_NUM_THREADS=0 start_run "$work/marks-cg.txt" valgrind --tool=callgrind --callgrind-out-file="$cg/out" \
+  --dump-after='PlatformStartupMark*' --separate-threads=yes
 finish_run "$work/marks-cg.txt" 600
-names=(main $(awk '{print $1}' "$work/marks-cg.txt"))
-for file in $(ls "$cg"/out.* | sort -t. -k2 -n); do
-  part=${file##*.}
-  [[ "$part" =~ ^[0-9]+$ ]] || continue
-  total=$(awk '/^summary:|^totals:/ {print $2; exit}' "$file")
-  printf '  %-12s %14s Ir\n' "${names[$part]:-after}" "$total"
-done
-# The costliest functions of each step from the timer to the first frame,
-# by their own instructions (inclusive counts mislead across the libraries).
+names=(none $(awk '{print $1}' "$work/marks-cg.txt"))
+first=1 sum=0
 for ((i = 1; i < ${#names[@]}; i++)); do
+  file="$cg/out.$i-01"
+  [[ -f "$file" ]] || continue
+  count=$(awk '/^summary:/ {print $2; exit}' "$file")
+  sum=$((sum + count))
+  printf '  %-12s %14s Ir\n' "${names[$i]}" "$count"
   [[ "${names[$i]}" == timer ]] && first=$((i + 1))
 done
-for ((i = ${first:-1}; i < ${#names[@]}; i++)); do
-  [[ -f "$cg/out.$i" ]] || continue
+printf '  %-12s %14s Ir\n' "all" "$sum"
+# The costliest functions of each step from the timer to the first frame,
+# with what they call: a dump holds the whole cost of the calls still
+# running at its mark, so the frames of the stack lead each list.
+for ((i = first; i < ${#names[@]}; i++)); do
+  file="$cg/out.$i-01"
+  [[ -f "$file" ]] || continue
   echo
-  echo "step ${names[$i]}: the functions with the most instructions of their own"
-  callgrind_annotate --threshold=100 "$cg/out.$i" 2>/dev/null | grep -E '^ *[0-9,]+ \(' | sed -n '2,16p' |
-    sed -E 's/ \[[^]]*\]$//' | cut -c1-150
+  echo "step ${names[$i]}: the functions with the most instructions, with their callees"
+  callgrind_annotate --inclusive=yes --threshold=100 "$file" 2>/dev/null | grep -E '^ *[0-9,]+ \(' |
+    grep -vE '\?\?\?:0x|\(below main\)|libc-start|\?\?\?:main |MainRun\(\)|clone|start_thread|PROGRAM TOTALS' |
+    sed -n '1,25p' | sed -E 's/ \[[^]]*\]$//' | cut -c1-150
 done
 if [[ -n "$keep" ]]; then
   mkdir -p "$keep"

@@ -84,22 +84,28 @@ void modulesInit() {
   StateInit();
   // The window system first: input listens to its events, and the display
   // module's start-up probe opens a window and a context.
+  PlatformStartupMark("m-core");
   if (!PlatformVideoInit())
     LogError("MainRun - Unable to start the window system: " + PlatformVideoErrorText());
-  InputInit();
-  AudioInit();
-  ImageInit();
+  PlatformStartupMark("m-video");
+  InputInit(); PlatformStartupMark("m-InputInit");
+  // Opening the sound device is slow too: it waits for the timer as well,
+  // unless the modules' version lines are asked for, which would then come
+  // between the audio module's lines.
+  if (!UtilParamExists("-ver")) AudioDeviceDefer();
+  AudioInit(); PlatformStartupMark("m-AudioInit");
+  ImageInit(); PlatformStartupMark("m-ImageInit");
   ImageGIFInit();
   ImageJPGInit();
   MatInit();
-  ModelInit();
-  FontInit();
+  ModelInit(); PlatformStartupMark("m-ModelInit");
+  FontInit(); PlatformStartupMark("m-FontInit");
   GraphicsSetDimensionsHandler(MainDisplayGetDimensions);
   // The display module's probe loads the OpenGL driver, the longest step of
   // the start; it runs while the launcher waits for its timer.
   GraphicsProbeDefer();
-  GraphicsInit();
-  ScriptInit();
+  GraphicsInit(); PlatformStartupMark("m-GraphicsInit");
+  ScriptInit(); PlatformStartupMark("m-ScriptInit");
 }
 
 void modulesFinal() {
@@ -275,6 +281,7 @@ void mainFormCreate() {
 
 void mainGameStart() {
   const std::string& title = launcher.title;
+  AudioDeviceOpen();  // when the wait had no moment for it
   // 1. The OpenGL libraries.
   if (!PlatformLibraryAvailable("opengl32.dll") || !PlatformLibraryAvailable("glu32.dll")) {
     boxInfo(title, "OpenGL is not currently installed on your system.  " + title +
@@ -365,8 +372,10 @@ void iconLoad() {
 
 void launcherRun() {
   iconLoad();
+  PlatformStartupMark("l-icon");
   int width = 0, height = 0;
   std::vector<uint32_t> picture = MainLauncherPicture(width, height);
+  PlatformStartupMark("l-picture");
   launcher.window = PlatformWindowCreate(launcher.title, PlatformWindowCentred, PlatformWindowCentred, width,
                                          height, PlatformWindowBorderless | PlatformWindowHidden);
   if (!launcher.window) {
@@ -390,9 +399,11 @@ void launcherRun() {
       mainGameStart();
       continue;
     }
-    // The first wait of the timer: the display module's start-up probe.
+    // The first wait of the timer: the rest of the audio module's start and
+    // the display module's start-up probe, in the modules' order.
     if (launcher.timerArmed && !launcher.probed) {
       launcher.probed = true;
+      AudioDeviceOpen();
       GraphicsProbe();
       PlatformStartupMark("probe");
       continue;

@@ -19,6 +19,10 @@
 // mode, full screen; restoring the desktop takes every window out of full
 // screen again.
 //
+// The game takes no text input: SDL's X input method is started with an
+// empty compose table (loading the locale's table is slow and serves only
+// text entry).
+//
 // The event pump (PlatformEventsPump) takes every SDL event and passes it to
 // the platform's own modules (platformEvents.h), then decodes what it means
 // to the program's windows (a close, a focus change, a minimise or restore, a
@@ -149,6 +153,7 @@ struct PlatformPixelFormat {
   int redBits = 8, greenBits = 8, blueBits = 8, alphaBits = 0;
   int depthBits = 16, stencilBits = 1;
   bool doubleBuffer = true;
+  bool operator==(const PlatformPixelFormat&) const = default;
 };
 // The pixel format every later OpenGL window is created with.
 void PlatformGLSetPixelFormat(const PlatformPixelFormat& format);

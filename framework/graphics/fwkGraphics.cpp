@@ -37,6 +37,11 @@ struct GraphicsData {
   bool vsyncActive = false;
   std::string renderer, vendor;
   bool probePending = false;  // the start-up probe is still to run
+  // The probe's rendering context, kept for the first display that asks for
+  // one, with the pixel format it was made for (0: none kept).
+  int spareRC = 0;
+  PlatformPixelFormat spareFormat;
+  bool keepNextRC = false;  // the next context released becomes the spare
   graphicsDimensionsFunc dimensions = nullptr;
   // Matrix stacks.
   matrixMode mode = 0;
@@ -194,8 +199,12 @@ void probeRun() {
       glGetError();
       g.renderer = glString(GL_RENDERER);
       g.vendor = glString(GL_VENDOR);
+      // Creating a context is the driver's slowest step after loading: the
+      // probe's, which only read two strings, serves the first display.
+      g.keepNextRC = true;
     }
     GraphicsDisplayClose(probe);
+    g.keepNextRC = false;
   }
   g.nextId = 1;
 }
@@ -249,6 +258,7 @@ void GraphicsInit() {
 void GraphicsFinal() {
   if (g.fullscreen) GraphicsMonitorsRestoreDesktop();
   while (!g.displays.empty()) GraphicsDisplayClose(g.displays.front().id);
+  if (g.spareRC) PlatformGLContextDelete(g.spareRC);
   g = GraphicsData{};
 }
 
@@ -300,7 +310,22 @@ bool GraphicsDisplayCreateRC(displayId id) {
   // The pixel format was fixed when the window was made (GraphicsInit chose it).
   d->dc = dc;
   d->rc = 0;
-  int rc = PlatformGLContextCreate(d->window);
+  // The probe's context when one is kept and the window has its pixel
+  // format; it was bound to the probe's window first, so the viewport and
+  // scissor box that a new context takes from its first window are set below.
+  int rc = 0;
+  bool takenOver = false;
+  if (g.spareRC) {
+    const int spare = g.spareRC;
+    g.spareRC = 0;
+    if (g.spareFormat == PlatformGLGetPixelFormat() && PlatformGLMakeCurrent(d->window, spare)) {
+      rc = spare;
+      takenOver = true;
+    } else {
+      PlatformGLContextDelete(spare);
+    }
+  }
+  if (!rc) rc = PlatformGLContextCreate(d->window);
   if (!rc) {
     LogError("GraphicsDisplayCreateRC - Cant't create a GL rendering context for display " +
              UtilQuoted(d->name) + ": " + systemError());
@@ -311,6 +336,11 @@ bool GraphicsDisplayCreateRC(displayId id) {
     LogError("GraphicsDisplayCreateRC - Cant't activate the GL rendering context for display " +
              UtilQuoted(d->name) + ": " + systemError());
     return false;
+  }
+  int drawableWidth = 0, drawableHeight = 0;
+  if (takenOver && PlatformWindowGetDrawableSize(d->window, drawableWidth, drawableHeight)) {
+    glViewport(0, 0, drawableWidth, drawableHeight);
+    glScissor(0, 0, drawableWidth, drawableHeight);
   }
   GraphicsClearColor(0, 0, 0, 1);
   glEnable(GL_BLEND);
@@ -340,7 +370,11 @@ bool GraphicsDisplayFreeRC(int32_t index) {
                systemError());
       ok = false;
     }
-    if (!PlatformGLContextDelete(d.rc)) {
+    if (g.keepNextRC) {
+      g.keepNextRC = false;
+      g.spareRC = d.rc;
+      g.spareFormat = PlatformGLGetPixelFormat();
+    } else if (!PlatformGLContextDelete(d.rc)) {
       LogError("GraphicsDisplayFreeRC - Release of display " + UtilQuoted(d.name) +
                " Rendering Context failed: " + systemError());
       ok = false;

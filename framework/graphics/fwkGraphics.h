@@ -13,6 +13,10 @@
 // starts): then it runs at GraphicsProbe, which the program calls when it
 // has a moment with nothing to do, or at the latest when something needs
 // what it reads or a display is added, so the ids stay the same.
+// The probe's rendering context is not thrown away: the first display that
+// creates a context on a window of the same pixel format takes it over (with
+// the viewport a new context would take from that window), which saves the
+// driver's second context creation at the start of the game.
 //
 // Monitors and their modes are read once at start-up, both from the same
 // enumeration (the platform's monitor index). Each monitor keeps all its modes

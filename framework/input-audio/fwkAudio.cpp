@@ -385,19 +385,17 @@ using namespace audioInternal;
 
 // --- start-up and shut-down ------------------------------------------------
 
-void AudioInit() {
-  LogVersion("fwkAudio - Version 1.0");
-  state = audioState{};
-  module = audioModule{};
+namespace {
+
+// The next AudioInit leaves the device for AudioDeviceOpen.
+bool deviceDeferNext = false;
+bool devicePending = false;
+
+// Start-up from the library load on: device, context, filters, Ogg Vorbis
+// libraries, settings.
+void deviceStart() {
+  devicePending = false;
   state.on = true;
-  readLibraryNames();
-  for (const char* name : {"openal32.dll", "wrap_oal.dll"}) {
-    if (!DataFileFindSystem(libraryName(name))) {
-      LogError(AudioText(audioMsg::InitNoLibrary, {name}));
-      state.on = false;
-    }
-  }
-  if (!state.on) return;
   if (!loadOpenAL(state.al)) {
     state.on = false;
     releaseLibraries();
@@ -416,7 +414,43 @@ void AudioInit() {
   AudioSettingsLoad();
 }
 
+}  // namespace
+
+void AudioDeviceDefer() { deviceDeferNext = true; }
+
+void AudioDeviceOpen() {
+  if (devicePending) deviceStart();
+}
+
+bool AudioDevicePending() { return devicePending; }
+
+void AudioInit() {
+  LogVersion("fwkAudio - Version 1.0");
+  state = audioState{};
+  module = audioModule{};
+  const bool defer = deviceDeferNext;
+  deviceDeferNext = false;
+  devicePending = false;
+  state.on = true;
+  readLibraryNames();
+  for (const char* name : {"openal32.dll", "wrap_oal.dll"}) {
+    if (!DataFileFindSystem(libraryName(name))) {
+      LogError(AudioText(audioMsg::InitNoLibrary, {name}));
+      state.on = false;
+    }
+  }
+  if (!state.on) return;
+  if (defer) {
+    // Silent until the device is opened.
+    state.on = false;
+    devicePending = true;
+    return;
+  }
+  deviceStart();
+}
+
 void AudioFinal() {
+  devicePending = false;
   if (state.on) {
     AudioCloseAll();
     state.al.alcMakeContextCurrent(nullptr);

@@ -23,6 +23,8 @@
 // off with its error line: every routine then does nothing and gives its
 // neutral result, except the settings and AudioFileGetMS, so the game runs
 // silent. Without the Ogg Vorbis libraries only WAV files play.
+// The program may have the start stop after the library search and finish
+// it later (AudioDeviceDefer, AudioDeviceOpen).
 #pragma once
 
 #include <cstdint>
@@ -39,6 +41,14 @@ enum soundCategory : uint8_t {
 
 void AudioInit();
 void AudioFinal();
+// The next AudioInit stops after the library search: the library load, the
+// device and what follows wait for AudioDeviceOpen (audio stays off until
+// then), so that a program can open the device while it waits anyway.
+void AudioDeviceDefer();
+// Finishes a start-up left for later; otherwise nothing.
+void AudioDeviceOpen();
+// True while the device is still to be opened.
+bool AudioDevicePending();
 
 // Sounds.
 soundId AudioOpen(const std::string& file, uint8_t category, bool loop, int32_t rating);
