@@ -352,6 +352,8 @@ void mainGameStart() {
     launcher.done = MainLoopPass();
     PlatformStartupMark("first-frame");
   }
+  if (!launcher.done) { launcher.done = MainLoopPass(); PlatformStartupMark("x-second"); }
+  if (!launcher.done) { launcher.done = MainLoopPass(); PlatformStartupMark("x-third"); }
   while (!launcher.done) launcher.done = MainLoopPass();
   // 8. Cleanup and the fatal-error box.
   GameCleanup();

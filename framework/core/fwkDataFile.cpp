@@ -485,6 +485,11 @@ bool DataFileMemoryAdd(const std::string& name, const utilArrayByte& bytes) {
   return true;
 }
 
+bool DataFileMemoryAdd(const std::string& name, utilArrayByte&& bytes) {
+  if (memoryFind(name) < 0 && bytes.size() <= INT32_MAX) files.memoryFiles.push_back({name, std::move(bytes)});
+  return true;
+}
+
 void DataFileMemoryFree(const std::string& requested) {
   std::string name = patchResolve(requested);
   int32_t memory = memoryFind(name);

@@ -53,6 +53,8 @@ bool DataFileEOF(dataFileId handle);
 bool DataFileExists(const std::string& name);
 bool DataFileMemoryLoad(const std::string& name);
 bool DataFileMemoryAdd(const std::string& name, const utilArrayByte& bytes);
+// The same, taking the bytes over instead of copying them.
+bool DataFileMemoryAdd(const std::string& name, utilArrayByte&& bytes);
 void DataFileMemoryFree(const std::string& name);
 bool DataFileFindSystem(const std::string& libraryName);
 // Opens a name and reads it whole into bytes (what the file holds, even when

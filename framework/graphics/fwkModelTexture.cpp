@@ -49,7 +49,7 @@ void loadImageFile(const std::string& fileName, imageData*& list) {
     return;
   }
   const std::string memoryName = "TexturePreload" + std::to_string(++preloadCounter) + "\\" + fileName;
-  DataFileMemoryAdd(memoryName, bytes);
+  DataFileMemoryAdd(memoryName, std::move(bytes));
   ImageOpen(memoryName, list);
   DataFileMemoryFree(memoryName);
 }
@@ -383,17 +383,28 @@ void TModelTextureManager::TexelCopy(const imageData* image, int32_t firstColumn
                                      int32_t texelWidth, int32_t texelHeight, int32_t border,
                                      std::vector<uint32_t>& buffer) const {
   const int64_t tw = texelWidth, th = texelHeight;
-  buffer.assign(static_cast<size_t>(tw * th), 0);
+  // The buffer comes back texel after texel: what the image does not cover
+  // is cleared, the rest is copied over without being cleared first.
+  buffer.resize(static_cast<size_t>(tw * th));
+  uint32_t* out = buffer.data();
   // The rectangle is clamped to the image in hand, which a rebuild may have
   // made smaller than the one the texel was cut from, and to the buffer.
   const int64_t m = std::clamp<int64_t>(std::min<int64_t>(tw - border, int64_t(image->width) - firstColumn), 0, tw);
   const int64_t rows = std::clamp<int64_t>(std::min<int64_t>(th - border, int64_t(image->height) - firstRow), 0, th);
-  if (m == 0 || rows == 0 || firstColumn < 0 || firstRow < 0) return;
+  if (m == 0 || rows == 0 || firstColumn < 0 || firstRow < 0) {
+    std::fill_n(out, size_t(tw * th), 0u);
+    return;
+  }
   const int64_t off = border / 2;
+  std::fill_n(out, size_t(off * tw), 0u);
   for (int64_t y = 0; y < rows; ++y) {
     const uint32_t* in = &image->pixels[size_t((firstRow + y) * image->width + firstColumn)];
-    std::copy_n(in, m, &buffer[size_t((y + off) * tw + off)]);
+    uint32_t* line = out + (y + off) * tw;
+    std::fill_n(line, size_t(off), 0u);
+    std::copy_n(in, m, line + off);
+    std::fill_n(line + off + m, size_t(tw - off - m), 0u);
   }
+  std::fill_n(out + (rows + off) * tw, size_t((th - rows - off) * tw), 0u);
   if (!border) return;
   auto px = [&](int64_t x, int64_t y) -> uint32_t& { return buffer[size_t(y * tw + x)]; };
   for (int64_t x = 1; x <= m; ++x) {

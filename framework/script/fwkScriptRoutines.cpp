@@ -36,11 +36,12 @@ std::vector<namedEntry<scriptAppObjRenderProcedure>> renderRoutines;
 std::vector<namedEntry<scriptAppObjRenderProcedure>> animateRoutines;  // nothing registers here
 scriptSystemRoutine systemRoutines[scriptSystemRoutineLast + 1] = {};
 
+// Every registry keeps its names upper-cased, so only the name asked for is.
 template <typename List>
 int32_t FindIn(const List& list, const std::string& name) {
   const std::string upper = UtilUpperCase(name);
   for (size_t i = 0; i < list.size(); ++i)
-    if (UtilUpperCase(list[i].name) == upper) return static_cast<int32_t>(i);
+    if (list[i].name == upper) return static_cast<int32_t>(i);
   return -1;
 }
 

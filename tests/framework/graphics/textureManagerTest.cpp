@@ -301,6 +301,49 @@ TEST_F(TextureTest, ThreeByThreeWithBorder) {
   ImageFree(list);
 }
 
+// Every texel holds its part of the image (and the repeated frame with a
+// border) and nothing else: the buffer goes from texel to texel, so what a
+// smaller texel leaves uncovered must come out cleared.
+TEST_F(TextureTest, TexelsHoldTheirPartAndZerosElsewhere) {
+  struct Case {
+    int32_t w, h;
+    bool border;
+  } cases[] = {{300, 200, true}, {3, 3, true}, {600, 3, true}, {3, 3, false}, {2, 1, false}, {4, 3, false}};
+  for (const Case& c : cases) {
+    fake.uploads.clear();
+    imageData* list = image(c.w, c.h, 32, "part" + std::to_string(c.w) + "x" + std::to_string(c.h) + (c.border ? "b" : ""));
+    for (uint32_t& p : list->pixels) p |= 0x01000000u;  // never zero
+    const int32_t handle = build(list, c.border);
+    ASSERT_GT(handle, 0);
+    int32_t iw = 0, ih = 0;
+    manager->GetSize(handle, iw, ih);
+    ASSERT_EQ(iw, c.w);  // cut, not resized
+    const TModelTexelDimensionList texels = manager->TexelDimensions(handle);
+    const int off = c.border ? 1 : 0;
+    for (size_t t = 0; t < texels.size(); ++t) {
+      const modelTexelDimension& d = texels[t];
+      const upload& u = fake.uploads.at(glNameOf(handle, int32_t(t)));
+      const int m = d.lastColumn - d.firstColumn + 1, rows = d.lastRow - d.firstRow + 1;
+      int wrong = 0;
+      for (int y = 0; y < u.height; ++y)
+        for (int x = 0; x < u.width; ++x) {
+          const bool inside = x >= off && x < off + m && y >= off && y < off + rows;
+          const bool frame = c.border && !inside && x <= m + 1 && y <= rows + 1;
+          const uint32_t got = texelPixel(u, x, y);
+          if (inside) {
+            const uint32_t want =
+                list->pixels[size_t((d.firstRow + y - off) * c.w + d.firstColumn + x - off)];
+            if (got != want) ++wrong;
+          } else if (frame ? got == 0 : got != 0) {
+            ++wrong;
+          }
+        }
+      EXPECT_EQ(wrong, 0) << c.w << "x" << c.h << " texel " << t;
+    }
+    ImageFree(list);
+  }
+}
+
 // Without a border, an image larger than the texel size is resized first,
 // and keeps its alpha.
 TEST_F(TextureTest, LargeImagesWithoutBorderAreResized) {
