@@ -10,9 +10,13 @@
 #   resident      the resident size at the first frame,
 # and the median time of each step between the game's start-up marks.
 #
-# Usage: bench/startupTime.sh [-n RUNS] [--callgrind [--keep DIR]] [EXECUTABLE]
+# Usage: bench/startupTime.sh [-n RUNS] [--warm] [--callgrind [--keep DIR]] [EXECUTABLE]
 #   EXECUTABLE   a release build's game (default build/rel/game-root/pallwick),
 #                with its content tree Bin beside it.
+#   --warm       the runs share one home, so that the caches a second start
+#                finds (the software renderer's compiled shaders) are kept;
+#                by default every run starts in an empty home, as a first
+#                start does. The settings are new in every run either way.
 #   --callgrind  one more run under callgrind, its counts dumped at each step
 #                (the log names the steps), then the instructions of each
 #                step and the functions that cost most from the timer's end
@@ -27,13 +31,15 @@ set -euo pipefail
 runs=7
 callgrind=0
 keep=""
+warm=0
 game=""
 while (($#)); do
   case "$1" in
     -n) runs=$2; shift 2 ;;
     --callgrind) callgrind=1; shift ;;
     --keep) keep=$2; shift 2 ;;
-    -h | --help) sed -n '2,22p' "$0"; exit 0 ;;
+    --warm) warm=1; shift ;;
+    -h | --help) sed -n '2,28p' "$0"; exit 0 ;;
     *) game=$1; shift ;;
   esac
 done
@@ -68,7 +74,11 @@ start_run() {
   local marks=$1
   shift
   export HOME="$work/home"
-  rm -rf "$HOME"
+  if ((warm)); then
+    rm -rf "$HOME/.local"
+  else
+    rm -rf "$HOME"
+  fi
   mkdir -p "$HOME/.local/share/Pallwick"
   printf '[Controls]\r\nConfigured=Yes\r\n' >"$HOME/.local/share/Pallwick/settings.dat"
   rm -f "$marks"

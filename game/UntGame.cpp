@@ -175,7 +175,6 @@ std::string GameInitDisplay() {
            " was unable to find a suitable display mode to run.  You may need to update your graphics drivers.";
   }
 
-  PlatformStartupMark("d-mode");
   GamePrimaryDisplaySet(MainThreadDisplayAdd(shell.primaryMonitor, "Primary", true));
   if (GamePrimaryDisplay() == -1) {
     LogError("GameInitDisplay - Unable to add \"Primary\" display.");
@@ -183,7 +182,6 @@ std::string GameInitDisplay() {
            " was unable to create a primary rendering display.  You may need to update your graphics drivers.";
   }
 
-  PlatformStartupMark("d-add");
   MainThreadDisplayResize(GamePrimaryDisplay(), mode.width, mode.height);
   GraphicsDisplayResize(GamePrimaryDisplay(), mode);
 
@@ -229,7 +227,6 @@ bool GameInit() {
   gameListsReset();
   textureDimensionSet();
   GameSettingsRead();
-  PlatformStartupMark("g-reset");
 
   MainFormProcessMessages();
   int32_t sleep = UtilParamInteger("-sleep", 0);
@@ -243,17 +240,14 @@ bool GameInit() {
   GameControlsRegister();
   gameRoutinesRegister();
   GameStatesRegister();
-  PlatformStartupMark("g-register");
 
   StateVariableSetBool(stateGame, "menu main fade in", true);
 
   interfaceFontOpen();
   MainFormProcessMessages();
-  PlatformStartupMark("g-font");
 
   saveListBuild();
   MainFormProcessMessages();
-  PlatformStartupMark("g-saves");
 
   StateChange(GameSettingGetBool(gameSetting::Configured) ? stateMainMenu : stateMainInitial);
   return true;

@@ -84,28 +84,26 @@ void modulesInit() {
   StateInit();
   // The window system first: input listens to its events, and the display
   // module's start-up probe opens a window and a context.
-  PlatformStartupMark("m-core");
   if (!PlatformVideoInit())
     LogError("MainRun - Unable to start the window system: " + PlatformVideoErrorText());
-  PlatformStartupMark("m-video");
-  InputInit(); PlatformStartupMark("m-InputInit");
+  InputInit();
   // Opening the sound device is slow too: it waits for the timer as well,
   // unless the modules' version lines are asked for, which would then come
   // between the audio module's lines.
   if (!UtilParamExists("-ver")) AudioDeviceDefer();
-  AudioInit(); PlatformStartupMark("m-AudioInit");
-  ImageInit(); PlatformStartupMark("m-ImageInit");
+  AudioInit();
+  ImageInit();
   ImageGIFInit();
   ImageJPGInit();
   MatInit();
-  ModelInit(); PlatformStartupMark("m-ModelInit");
-  FontInit(); PlatformStartupMark("m-FontInit");
+  ModelInit();
+  FontInit();
   GraphicsSetDimensionsHandler(MainDisplayGetDimensions);
   // The display module's probe loads the OpenGL driver, the longest step of
   // the start; it runs while the launcher waits for its timer.
   GraphicsProbeDefer();
-  GraphicsInit(); PlatformStartupMark("m-GraphicsInit");
-  ScriptInit(); PlatformStartupMark("m-ScriptInit");
+  GraphicsInit();
+  ScriptInit();
 }
 
 void modulesFinal() {
@@ -352,8 +350,6 @@ void mainGameStart() {
     launcher.done = MainLoopPass();
     PlatformStartupMark("first-frame");
   }
-  if (!launcher.done) { launcher.done = MainLoopPass(); PlatformStartupMark("x-second"); }
-  if (!launcher.done) { launcher.done = MainLoopPass(); PlatformStartupMark("x-third"); }
   while (!launcher.done) launcher.done = MainLoopPass();
   // 8. Cleanup and the fatal-error box.
   GameCleanup();
@@ -374,10 +370,8 @@ void iconLoad() {
 
 void launcherRun() {
   iconLoad();
-  PlatformStartupMark("l-icon");
   int width = 0, height = 0;
   std::vector<uint32_t> picture = MainLauncherPicture(width, height);
-  PlatformStartupMark("l-picture");
   launcher.window = PlatformWindowCreate(launcher.title, PlatformWindowCentred, PlatformWindowCentred, width,
                                          height, PlatformWindowBorderless | PlatformWindowHidden);
   if (!launcher.window) {

@@ -10,7 +10,9 @@
 // the program). On its first activation a one-second one-shot start is armed,
 // and the display module's start-up probe, which loads the OpenGL driver (the
 // longest step of the start), runs in the first moment of that wait instead
-// of at the module's start (it reads and logs nothing anyone sees before);
+// of at the module's start (it reads and logs nothing anyone sees before),
+// after the rest of the audio module's start (library load and sound device),
+// which waits there too unless "-ver" asks for the modules' version lines;
 // MainGameStart then checks the OpenGL libraries and acceleration, lets the
 // game shell open its display, waits until every render window has been
 // activated, initialises the game and runs the frame loop:
@@ -23,6 +25,11 @@
 // paused and whether that state was already paused; resume restarts the
 // sounds and exactly that state's clock, unless it was already paused, so a
 // state change while paused cannot leave the in-game clock stopped.
+//
+// The steps of the start leave marks for measuring (PlatformStartupMark):
+// main, modules, launcher (shown), timer-armed, probe (the wait's work done),
+// timer (fired), display, activated, game-init and first-frame (the first
+// pass of the loop done); bench/startupTime.sh reads them.
 //
 // While the game runs, every close of the launcher or a render window is
 // refused and only requests a quit (a minimised application is restored

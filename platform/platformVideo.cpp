@@ -212,18 +212,7 @@ bool PlatformVideoInit() {
   // turn them into a quit event, which the program takes for a window close.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_ClearError();
-  // The game reads keys, never text, so the X input method that SDL opens
-  // for text entry gets an empty compose table: parsing the locale's table
-  // was the longest step of the window system's start, and the table only
-  // joins dead keys into characters for text, which the game never asks for.
-  std::string composeFile;
-  const char* userComposeFile = std::getenv("XCOMPOSEFILE");
-  if (userComposeFile) composeFile = userComposeFile;
-  ::setenv("XCOMPOSEFILE", "/dev/null", 1);
-  const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-  if (userComposeFile) ::setenv("XCOMPOSEFILE", composeFile.c_str(), 1);
-  else ::unsetenv("XCOMPOSEFILE");
-  if (!started) return false;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   video.active = true;
   video.displayChangedType = SDL_RegisterEvents(1);
   video.baseline = snapshot();
@@ -523,6 +512,8 @@ uintptr_t PlatformGLContextPointer(int context) {
   auto it = video.contexts.find(context);
   return it == video.contexts.end() ? 0 : reinterpret_cast<uintptr_t>(it->second.context);
 }
+
+int PlatformGLContextCount() { return static_cast<int>(video.contexts.size()); }
 
 void PlatformGLSwap(int window) {
   if (SDL_Window* w = sdlWindow(window)) SDL_GL_SwapWindow(w);

@@ -19,10 +19,6 @@
 // mode, full screen; restoring the desktop takes every window out of full
 // screen again.
 //
-// The game takes no text input: SDL's X input method is started with an
-// empty compose table (loading the locale's table is slow and serves only
-// text entry).
-//
 // The event pump (PlatformEventsPump) takes every SDL event and passes it to
 // the platform's own modules (platformEvents.h), then decodes what it means
 // to the program's windows (a close, a focus change, a minimise or restore, a
@@ -170,6 +166,8 @@ bool PlatformGLMakeCurrent(int window, int context);
 bool PlatformGLContextDelete(int context);
 // The system pointer of a context, for log lines; 0 for an unknown id.
 uintptr_t PlatformGLContextPointer(int context);
+// How many contexts are alive.
+int PlatformGLContextCount();
 void PlatformGLSwap(int window);
 // 0 on success, -1 when swap control is missing.
 int PlatformGLSetSwapInterval(int interval);

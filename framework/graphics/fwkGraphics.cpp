@@ -228,6 +228,9 @@ void GraphicsInit() {
   g.displayChanged = false;
   g.displays.clear();
   g.nextId = 1;
+  if (g.spareRC) PlatformGLContextDelete(g.spareRC);
+  g.spareRC = 0;
+  g.keepNextRC = false;
   g.vsyncActive = false;
   g.renderer.clear();
   g.vendor.clear();

@@ -91,6 +91,41 @@ TEST_F(GraphicsDisplay, ADeferredProbeRunsWhenAskedOrBeforeTheFirstDisplay) {
   EXPECT_FALSE(GraphicsRendererName().empty());
 }
 
+// The probe's context is kept and serves the first display, sized to its
+// window as a new context would be; the next display gets a context of its
+// own, and a window of another pixel format never gets the probe's.
+TEST_F(GraphicsDisplay, TheFirstDisplayTakesOverTheProbesContext) {
+  EXPECT_EQ(PlatformGLContextCount(), 1);  // the probe's, kept
+  displayId first = openDisplay(320, 200);
+  EXPECT_EQ(PlatformGLContextCount(), 1);
+  GLint box[4] = {};
+  glGetIntegerv(GL_VIEWPORT, box);
+  EXPECT_EQ(std::vector<GLint>(box, box + 4), (std::vector<GLint>{0, 0, 320, 200}));
+  glGetIntegerv(GL_SCISSOR_BOX, box);
+  EXPECT_EQ(std::vector<GLint>(box, box + 4), (std::vector<GLint>{0, 0, 320, 200}));
+  EXPECT_TRUE(glIsEnabled(GL_BLEND));
+  openDisplay(100, 50);
+  EXPECT_EQ(PlatformGLContextCount(), 2);
+  glGetIntegerv(GL_VIEWPORT, box);
+  EXPECT_EQ(std::vector<GLint>(box, box + 4), (std::vector<GLint>{0, 0, 100, 50}));
+  EXPECT_TRUE(GraphicsDisplayMakeCurrent(first));
+  EXPECT_EQ(GraphicsCheckError("two displays"), 0u);
+
+  // Not taken: it goes with the module.
+  GraphicsFinal();
+  EXPECT_EQ(PlatformGLContextCount(), 0);
+  GraphicsInit();
+  EXPECT_EQ(PlatformGLContextCount(), 1);
+  PlatformPixelFormat format = PlatformGLGetPixelFormat();
+  PlatformPixelFormat other = format;
+  other.stencilBits = 0;
+  PlatformGLSetPixelFormat(other);
+  openDisplay();
+  PlatformGLSetPixelFormat(format);
+  EXPECT_EQ(PlatformGLContextCount(), 1);  // a new one; the probe's is gone
+  EXPECT_EQ(GraphicsCheckError("other format"), 0u);
+}
+
 TEST_F(GraphicsDisplay, ContextStartsWithTheDefaultState) {
   displayId id = openDisplay();
   ASSERT_TRUE(GraphicsDisplayHasContext(id));

@@ -546,6 +546,64 @@ TEST(AudioStartUp, NoDeviceOrContextTurnsAudioOff) {
   }
 }
 
+// Left for later, the start stops after the library search: nothing is
+// loaded or opened and every routine is silent until AudioDeviceOpen, which
+// finishes it once; a missing library is still reported at AudioInit, and
+// only the next start waits.
+TEST(AudioStartUp, ADeferredDeviceOpensWhenAsked) {
+  TestFolder folder;
+  CoreStart();
+  FakeAlReset();
+  UseFakeOpenAL(FakeAlApi());
+  wavSpec spec;
+  spec.data = SampleBytes(RampSamples(100));
+  folder.write("game/a.wav", WavBuild(spec));
+
+  AudioDeviceDefer();
+  AudioInit();
+  EXPECT_TRUE(AudioDevicePending());
+  EXPECT_EQ(FakeAlCallCount("alcOpenDevice"), 0);
+  EXPECT_EQ(AudioOpen("a.wav", soundCategorySound, false, 1), -1);
+  EXPECT_DOUBLE_EQ(AudioVolumeGetApp(), 0.0);
+  AudioDeviceOpen();
+  EXPECT_FALSE(AudioDevicePending());
+  EXPECT_EQ(FakeAlCallCount("alcOpenDevice"), 1);
+  EXPECT_DOUBLE_EQ(AudioVolumeGetApp(), 1.0);
+  const int32_t id = AudioOpen("a.wav", soundCategorySound, false, 1);
+  EXPECT_GT(id, 0);
+  AudioPlay(id);
+  EXPECT_EQ(AudioGetStatus(id), 2);
+  AudioDeviceOpen();  // once only
+  EXPECT_EQ(FakeAlCallCount("alcOpenDevice"), 1);
+  AudioFinal();
+
+  // Ending while the device is still to be opened opens nothing; the start
+  // after opens at once again.
+  AudioDeviceDefer();
+  AudioInit();
+  AudioFinal();
+  EXPECT_FALSE(AudioDevicePending());
+  EXPECT_EQ(FakeAlCallCount("alcOpenDevice"), 1);
+  AudioInit();
+  EXPECT_FALSE(AudioDevicePending());
+  EXPECT_EQ(FakeAlCallCount("alcOpenDevice"), 2);
+  AudioFinal();
+  UseFakeOpenAL(nullptr);
+
+  // Without the library nothing is left for later.
+  PlatformTestSetLibraryName("openal32.dll", "libpallwick-missing.so.0");
+  AudioDeviceDefer();
+  AudioInit();
+  EXPECT_FALSE(AudioDevicePending());
+  AudioFinal();
+  PlatformTestResetLibraryNames();
+  CoreStop();
+  const std::string text = FileText(folder.dataFolder() + "results.log");
+  EXPECT_NE(text.find("Error: AudioInit - Could not find openal32.dll.  Audio playback is not possible.\r\n"),
+            std::string::npos)
+      << text;
+}
+
 TEST(AudioStartUp, WithoutFilterExtension) {
   TestFolder folder;
   CoreStart();
