@@ -391,11 +391,19 @@ namespace {
 bool deviceDeferNext = false;
 bool devicePending = false;
 
-// Start-up from the library load on: device, context, filters, Ogg Vorbis
-// libraries, settings.
+// Start-up from the library search on: libraries, device, context,
+// filters, Ogg Vorbis libraries, settings.
 void deviceStart() {
   devicePending = false;
   state.on = true;
+  readLibraryNames();
+  for (const char* name : {"openal32.dll", "wrap_oal.dll"}) {
+    if (!DataFileFindSystem(libraryName(name))) {
+      LogError(AudioText(audioMsg::InitNoLibrary, {name}));
+      state.on = false;
+    }
+  }
+  if (!state.on) return;
   if (!loadOpenAL(state.al)) {
     state.on = false;
     releaseLibraries();
@@ -431,18 +439,8 @@ void AudioInit() {
   const bool defer = deviceDeferNext;
   deviceDeferNext = false;
   devicePending = false;
-  state.on = true;
-  readLibraryNames();
-  for (const char* name : {"openal32.dll", "wrap_oal.dll"}) {
-    if (!DataFileFindSystem(libraryName(name))) {
-      LogError(AudioText(audioMsg::InitNoLibrary, {name}));
-      state.on = false;
-    }
-  }
-  if (!state.on) return;
   if (defer) {
-    // Silent until the device is opened.
-    state.on = false;
+    // Silent until the rest of the start has run.
     devicePending = true;
     return;
   }

@@ -23,8 +23,8 @@
 // off with its error line: every routine then does nothing and gives its
 // neutral result, except the settings and AudioFileGetMS, so the game runs
 // silent. Without the Ogg Vorbis libraries only WAV files play.
-// The program may have the start stop after the library search and finish
-// it later (AudioDeviceDefer, AudioDeviceOpen).
+// The program may have the start stop after its version line and finish it
+// later (AudioDeviceDefer, AudioDeviceOpen).
 #pragma once
 
 #include <cstdint>
@@ -41,9 +41,10 @@ enum soundCategory : uint8_t {
 
 void AudioInit();
 void AudioFinal();
-// The next AudioInit stops after the library search: the library load, the
-// device and what follows wait for AudioDeviceOpen (audio stays off until
-// then), so that a program can open the device while it waits anyway.
+// The next AudioInit stops after its version line: the library search, the
+// library load, the device and what follows wait for AudioDeviceOpen (audio
+// stays off until then, and their error lines come then), so that a program
+// can open the device while it waits anyway.
 void AudioDeviceDefer();
 // Finishes a start-up left for later; otherwise nothing.
 void AudioDeviceOpen();

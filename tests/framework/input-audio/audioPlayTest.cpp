@@ -546,10 +546,10 @@ TEST(AudioStartUp, NoDeviceOrContextTurnsAudioOff) {
   }
 }
 
-// Left for later, the start stops after the library search: nothing is
-// loaded or opened and every routine is silent until AudioDeviceOpen, which
-// finishes it once; a missing library is still reported at AudioInit, and
-// only the next start waits.
+// Left for later, the start stops after its version line: nothing is
+// searched, loaded or opened and every routine is silent until
+// AudioDeviceOpen, which finishes it once (a missing library is reported
+// then); only the next start waits.
 TEST(AudioStartUp, ADeferredDeviceOpensWhenAsked) {
   TestFolder folder;
   CoreStart();
@@ -590,18 +590,20 @@ TEST(AudioStartUp, ADeferredDeviceOpensWhenAsked) {
   AudioFinal();
   UseFakeOpenAL(nullptr);
 
-  // Without the library nothing is left for later.
+  // A missing library is found missing when the device is to be opened.
   PlatformTestSetLibraryName("openal32.dll", "libpallwick-missing.so.0");
+  const std::string missing = "Error: AudioInit - Could not find openal32.dll.  Audio playback is not possible.\r\n";
   AudioDeviceDefer();
   AudioInit();
+  EXPECT_TRUE(AudioDevicePending());
+  EXPECT_EQ(FileText(folder.dataFolder() + "results.log").find(missing), std::string::npos);
+  AudioDeviceOpen();
   EXPECT_FALSE(AudioDevicePending());
+  EXPECT_EQ(AudioOpen("a.wav", soundCategorySound, false, 1), -1);
+  EXPECT_NE(FileText(folder.dataFolder() + "results.log").find(missing), std::string::npos);
   AudioFinal();
   PlatformTestResetLibraryNames();
   CoreStop();
-  const std::string text = FileText(folder.dataFolder() + "results.log");
-  EXPECT_NE(text.find("Error: AudioInit - Could not find openal32.dll.  Audio playback is not possible.\r\n"),
-            std::string::npos)
-      << text;
 }
 
 TEST(AudioStartUp, WithoutFilterExtension) {
