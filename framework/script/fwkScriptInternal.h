@@ -90,8 +90,10 @@ bool StatePaused();
 // Empties the registries and the built-in table (module start).
 void RoutinesReset();
 void ThreadCounterReset();
-// The bounds in force (ScriptLimitsSet).
-const scriptLimits& Limits();
+// The bounds in force (ScriptLimitsSet); read where the interpreter checks
+// them, so kept where a load reaches them without a call.
+extern scriptLimits limits;
+inline const scriptLimits& Limits() { return limits; }
 // The error line of a thread that passed a bound, e.g. "65536 stack values".
 void LimitPassed(const script& s, threadID thread, const std::string& bound);
 // A thread's text count after a value is dropped or its text replaced.

@@ -25,10 +25,20 @@
 // too (a routine may read a file into the script).
 //
 // A runaway thread meets the bounds of scriptLimits: a budget of instructions
-// per run (counted down once per instruction), the values and the bytes of
-// text on its stack (checked where PUSH, GETPROP and the text operations add
-// them), the depth of its calls and the threads of its script (FORK). Passing
-// one ends the thread as a fault does, with one error line.
+// per run, the values and the bytes of text on its stack (checked where PUSH,
+// GETPROP and the text operations add them, off the integer path), the depth
+// of its calls and the threads of its script (FORK). Passing one ends the
+// thread as a fault does, with one error line.
+//
+// The budget is not counted on every instruction: it is taken only where
+// control can come back to code it has run, one unit for each jump or branch
+// taken, each CALL and each FORK. Between two of these control only falls
+// through to the next instruction, or returns to a CALL that was charged (or
+// to one of the calls a resumed thread had open), so a run executes at most
+// one pass over the code per unit, plus one per open call: the budget
+// bounds the run as a count of instructions would, at no cost to straight
+// code, and an endless loop ends after the budget's count of rounds (its
+// error line still names the budget as instructions).
 #include "fwkScriptInternal.h"
 #include "fwkState.h"
 #include "fwkUtilities.h"
@@ -283,10 +293,10 @@ SCRIPT_VM_INLINE bool JumpTaken(int c) {
   else return c <= 0;  // JLE
 }
 
-// A conditional jump: the next PC, -1 on a fault.
+// A conditional jump: the next PC, -1 on a fault; taken is set when it jumps.
 template <uint8_t Op>
 SCRIPT_VM_INLINE int32_t ConditionalJump(codeCursor& c, uint8_t byte, const scriptThread& t, int32_t version,
-                                         scriptValue& scratchA, scriptValue& scratchB) {
+                                         scriptValue& scratchA, scriptValue& scratchB, bool& taken) {
   vmInstruction in = Record(byte, t, c.code, scratchA, scratchB);
   if (!Decode<Op>(c, version, in) || !InCode(c, in.address)) return -1;
   const scriptValue* a = in.a.value;
@@ -296,7 +306,8 @@ SCRIPT_VM_INLINE int32_t ConditionalJump(codeCursor& c, uint8_t byte, const scri
     order = (a->integer > b->integer) - (a->integer < b->integer);
   else
     order = Compare(*a, *b);
-  return JumpTaken<Op>(order) ? in.address : c.pc;
+  taken = JumpTaken<Op>(order);
+  return taken ? in.address : c.pc;
 }
 
 // MOV: B takes A converted to B's type; the same type copies.
@@ -326,6 +337,11 @@ void Combine(uint8_t op, scriptValue& b, const scriptValue& a) {
   else if (b.type == scriptValueString) StringOp(op, b.text, a);
 }
 
+// The error line of a passed bound, out of the loop's way.
+__attribute__((noinline, cold)) void Passed(const script& s, threadID id, int64_t bound, const char* what) {
+  scriptModule::LimitPassed(s, id, std::to_string(bound) + what);
+}
+
 // A change of a stack entry's text from `before` bytes to `after`, counted on
 // its thread; false when the thread passed its text bound (the error line is
 // written).
@@ -336,8 +352,19 @@ bool TextChanged(const script& s, scriptThread& t, size_t before, size_t after) 
   }
   t.textBytes += static_cast<int64_t>(after - before);
   if (t.textBytes <= scriptModule::Limits().textBytes) return true;
-  scriptModule::LimitPassed(s, t.id, std::to_string(scriptModule::Limits().textBytes) + " bytes of text");
+  Passed(s, t.id, scriptModule::Limits().textBytes, " bytes of text");
   return false;
+}
+
+// MOV to MOD on operands that are not both integers, with the text count
+// kept; false when the thread passed its text bound.
+template <uint8_t Op>
+__attribute__((noinline)) bool ArithmeticMixed(const script& s, scriptThread& t, scriptValue& b,
+                                               const scriptValue& a) {
+  const size_t before = b.text.size();
+  if (Op == scriptOpMov) Move(b, a);
+  else Combine(Op, b, a);
+  return b.text.size() == before || TextChanged(s, t, before, b.text.size());
 }
 
 // MOV to MOD: A, then B, which must be a variable. The next PC, -1 on a fault.
@@ -355,11 +382,8 @@ SCRIPT_VM_INLINE int32_t Arithmetic(codeCursor& c, uint8_t byte, const script& s
       b.boolean = a->boolean;
       if (!a->text.empty() || !b.text.empty()) b.text = a->text;
     }
-  } else {
-    const size_t before = b.text.size();
-    if (Op == scriptOpMov) Move(b, *a);
-    else Combine(Op, b, *a);
-    if (b.text.size() != before && !TextChanged(s, t, before, b.text.size())) return -1;
+  } else if (!ArithmeticMixed<Op>(s, t, b, *a)) {
+    return -1;
   }
   return c.pc;
 }
@@ -381,18 +405,13 @@ void ThreadExecute(script& s, int32_t threadPosition, int32_t pc, scriptRunData 
   const uint8_t* code = s.code.data();
   int32_t size = static_cast<int32_t>(s.code.size());
   int32_t version = s.version;
-  // The bounds of a runaway thread: instructions in this run, values, calls.
-  const scriptLimits& limits = Limits();
-  int64_t budget = limits.instructions;
-  const size_t stackBound = static_cast<size_t>(limits.stackValues);
+  // The instructions of this run, taken where control goes back.
+  int64_t budget = Limits().instructions;
   // Where immediates of operands A and B are decoded.
   scriptValue scratchA, scratchB;
 
   while (pc >= 0 && pc < size) {
-    if (--budget < 0) {
-      LimitPassed(s, id, std::to_string(limits.instructions) + " instructions in one run");
-      break;
-    }
+    bool taken = false;
     const uint8_t byte = code[pc];
     const uint8_t op = byte & scriptOpcodeMask;
     codeCursor c{code, size, pc + 1};
@@ -409,14 +428,14 @@ void ThreadExecute(script& s, int32_t threadPosition, int32_t pc, scriptRunData 
       case scriptOpCall: {
         vmInstruction in = Record(byte, *t, code, scratchA, scratchB);
         if (!Decode<scriptOpCall>(c, version, in) || !InCode(c, in.address)) break;
-        if (run.jumpList.size() >= static_cast<size_t>(limits.callDepth)) {
-          LimitPassed(s, id, std::to_string(limits.callDepth) + " nested calls");
+        if (run.jumpList.size() >= static_cast<size_t>(Limits().callDepth)) {
+          Passed(s, id, Limits().callDepth, " nested calls");
           break;
         }
         run.jumpList.push_back({c.pc, t->frameBase});
         t->frameBase = static_cast<int32_t>(t->stack.size());
         pc = in.address;
-        break;
+        goto back;
       }
       case scriptOpNot: {
         vmInstruction in = Record(byte, *t, code, scratchA, scratchB);
@@ -434,15 +453,34 @@ void ThreadExecute(script& s, int32_t threadPosition, int32_t pc, scriptRunData 
       }
       case scriptOpJmp: {
         vmInstruction in = Record(byte, *t, code, scratchA, scratchB);
-        if (Decode<scriptOpJmp>(c, version, in) && InCode(c, in.address)) pc = in.address;
-        break;
+        if (!Decode<scriptOpJmp>(c, version, in) || !InCode(c, in.address)) break;
+        pc = in.address;
+        goto back;
       }
-      case scriptOpJne: pc = ConditionalJump<scriptOpJne>(c, byte, *t, version, scratchA, scratchB); break;
-      case scriptOpJe: pc = ConditionalJump<scriptOpJe>(c, byte, *t, version, scratchA, scratchB); break;
-      case scriptOpJge: pc = ConditionalJump<scriptOpJge>(c, byte, *t, version, scratchA, scratchB); break;
-      case scriptOpJl: pc = ConditionalJump<scriptOpJl>(c, byte, *t, version, scratchA, scratchB); break;
-      case scriptOpJg: pc = ConditionalJump<scriptOpJg>(c, byte, *t, version, scratchA, scratchB); break;
-      case scriptOpJle: pc = ConditionalJump<scriptOpJle>(c, byte, *t, version, scratchA, scratchB); break;
+      case scriptOpJne:
+        pc = ConditionalJump<scriptOpJne>(c, byte, *t, version, scratchA, scratchB, taken);
+        if (taken) goto back;
+        break;
+      case scriptOpJe:
+        pc = ConditionalJump<scriptOpJe>(c, byte, *t, version, scratchA, scratchB, taken);
+        if (taken) goto back;
+        break;
+      case scriptOpJge:
+        pc = ConditionalJump<scriptOpJge>(c, byte, *t, version, scratchA, scratchB, taken);
+        if (taken) goto back;
+        break;
+      case scriptOpJl:
+        pc = ConditionalJump<scriptOpJl>(c, byte, *t, version, scratchA, scratchB, taken);
+        if (taken) goto back;
+        break;
+      case scriptOpJg:
+        pc = ConditionalJump<scriptOpJg>(c, byte, *t, version, scratchA, scratchB, taken);
+        if (taken) goto back;
+        break;
+      case scriptOpJle:
+        pc = ConditionalJump<scriptOpJle>(c, byte, *t, version, scratchA, scratchB, taken);
+        if (taken) goto back;
+        break;
       case scriptOpMov: pc = Arithmetic<scriptOpMov>(c, byte, s, *t, version, scratchA); break;
       case scriptOpAdd: pc = Arithmetic<scriptOpAdd>(c, byte, s, *t, version, scratchA); break;
       case scriptOpSub: pc = Arithmetic<scriptOpSub>(c, byte, s, *t, version, scratchA); break;
@@ -455,8 +493,8 @@ void ThreadExecute(script& s, int32_t threadPosition, int32_t pc, scriptRunData 
         vmInstruction in = Record(byte, *t, code, scratchA, scratchB);
         if (!Decode<scriptOpPush>(c, version, in)) break;
         const scriptValue* a = in.a.value;
-        if (t->stack.size() >= stackBound) {
-          LimitPassed(s, id, std::to_string(limits.stackValues) + " stack values");
+        if (t->stack.size() >= static_cast<size_t>(Limits().stackValues)) {
+          Passed(s, id, Limits().stackValues, " stack values");
           break;
         }
         if (!a->text.empty() && !TextChanged(s, *t, 0, a->text.size())) break;
@@ -529,8 +567,8 @@ void ThreadExecute(script& s, int32_t threadPosition, int32_t pc, scriptRunData 
           std::optional<TScriptParameter> value =
               indexed ? object->AttributeGetIndexed(attribute, index) : object->AttributeGet(attribute);
           if (!value) break;
-          if (t->stack.size() >= stackBound) {
-            LimitPassed(s, id, std::to_string(limits.stackValues) + " stack values");
+          if (t->stack.size() >= static_cast<size_t>(Limits().stackValues)) {
+            Passed(s, id, Limits().stackValues, " stack values");
             break;
           }
           scriptValue pushed = ScriptParameterFromObject(&*value);
@@ -554,8 +592,8 @@ void ThreadExecute(script& s, int32_t threadPosition, int32_t pc, scriptRunData 
         if (!Decode<scriptOpFork>(c, version, in)) break;
         const int32_t address = in.address;
         const bool valid = InCode(c, address);
-        if (s.threads.size() >= static_cast<size_t>(limits.threads)) {
-          LimitPassed(s, id, std::to_string(limits.threads) + " threads");
+        if (s.threads.size() >= static_cast<size_t>(Limits().threads)) {
+          Passed(s, id, Limits().threads, " threads");
           break;
         }
         // The address was read (valid or not): the new thread exists either way.
@@ -573,12 +611,20 @@ void ThreadExecute(script& s, int32_t threadPosition, int32_t pc, scriptRunData 
         copy.frameBase = t->frameBase;
         s.threads.push_back(std::move(copy));
         t = &s.threads[threadPosition];
-        if (valid) pc = address;
-        break;
+        if (!valid) break;
+        pc = address;
+        goto back;
       }
       default: break;  // undefined opcodes end the thread
     }
     if (!t) break;
+    continue;
+  back:
+    // A jump taken, a call or a fork: one unit of the budget.
+    if (--budget < 0) {
+      Passed(s, id, Limits().instructions, " instructions in one run");
+      break;
+    }
   }
 
   if (t && !t->waiting) t->running = 0;
