@@ -220,6 +220,8 @@ namespace {
 
 // Steps 2 to 7 of a load; the file is open and closed by the caller.
 bool ReadScriptFile(script& s, dataFileId file, const std::string& fileName) {
+  // The version and the code change below: the interpreter decodes anew.
+  s.decoded.reset();
   if (!DataFileReadI32(file, s.version)) return LoadFailed(msgVersion, fileName);
   if (s.version > scriptVersionSupported)
     return LoadFailed("Script " + Quoted(fileName) + " uses unsupported features.  Script requires version " +

@@ -38,6 +38,26 @@ struct scriptThread {
   int64_t textBytes = 0;
 };
 
+// One instruction of the interpreter's decoded form, kept at the byte offset
+// it was decoded from (fwkScriptVM.cpp says what the fields hold).
+struct scriptDecodedOp {
+  uint8_t kind = 0;  // 0: not decoded yet
+  uint8_t aKind = 0;
+  uint8_t bKind = 0;
+  int32_t a = 0;
+  int32_t b = 0;
+  int32_t target = 0;
+  int32_t next = 0;
+};
+
+// The decoded form of a script's code: one record per byte offset and one
+// for the end. Shared with the interpreter loops running on it, so that code
+// read anew under a running loop leaves it its old form.
+struct scriptDecoded {
+  std::vector<scriptDecodedOp> ops;
+  int32_t size = 0;
+};
+
 // The object under the mouse and the name its events carry; {-1, ""} is none.
 struct eventObject {
   int32_t index = -1;
@@ -50,6 +70,9 @@ struct script {
   int32_t version = 0;
   std::vector<std::string> routineNames;
   std::vector<uint8_t> code;
+  // Made by the interpreter at the first run; dropped wherever the code or
+  // the version is written.
+  std::shared_ptr<scriptDecoded> decoded;
   int32_t listenerAddress = 0;
   uint8_t listenerPresent = 0;
   std::vector<std::unique_ptr<TScriptObject>> objects;

@@ -388,6 +388,614 @@ SCRIPT_VM_INLINE int32_t Arithmetic(codeCursor& c, uint8_t byte, const script& s
   return c.pc;
 }
 
+// The state of one run of the interpreter that Step works on.
+struct vmRun {
+  script& s;
+  scriptThread* t;  // none once the thread or its script is gone
+  int32_t threadPosition;
+  threadID id;
+  scriptRunData& run;
+  int64_t budget;  // instructions of this run, taken where control goes back
+  // Where immediates of operands A and B are decoded.
+  scriptValue scratchA, scratchB;
+};
+
+// Executes the instruction at pc, decoding it from the code bytes: the next
+// PC, -1 when the thread stops (r.t is none when it is gone).
+__attribute__((noinline)) int32_t Step(vmRun& r, int32_t pc) {
+  using namespace scriptModule;
+  script& s = r.s;
+  scriptThread*& t = r.t;
+  int32_t& threadPosition = r.threadPosition;
+  const threadID id = r.id;
+  scriptRunData& run = r.run;
+  int64_t& budget = r.budget;
+  scriptValue& scratchA = r.scratchA;
+  scriptValue& scratchB = r.scratchB;
+  const uint8_t* code = s.code.data();
+  const int32_t size = static_cast<int32_t>(s.code.size());
+  const int32_t version = s.version;
+  if (pc < 0 || pc >= size) return -1;
+  bool taken = false;
+  const uint8_t byte = code[pc];
+  const uint8_t op = byte & scriptOpcodeMask;
+  codeCursor c{code, size, pc + 1};
+  pc = -1;  // every path below that goes on sets the next PC
+
+  switch (op) {
+    case scriptOpRet:
+      if (!run.jumpList.empty()) {
+        pc = run.jumpList.back().returnAddress;
+        t->frameBase = run.jumpList.back().savedBase;
+        run.jumpList.pop_back();
+      }
+      break;
+    case scriptOpCall: {
+      vmInstruction in = Record(byte, *t, code, scratchA, scratchB);
+      if (!Decode<scriptOpCall>(c, version, in) || !InCode(c, in.address)) break;
+      if (run.jumpList.size() >= static_cast<size_t>(Limits().callDepth)) {
+        Passed(s, id, Limits().callDepth, " nested calls");
+        break;
+      }
+      run.jumpList.push_back({c.pc, t->frameBase});
+      t->frameBase = static_cast<int32_t>(t->stack.size());
+      pc = in.address;
+      goto back;
+    }
+    case scriptOpNot: {
+      vmInstruction in = Record(byte, *t, code, scratchA, scratchB);
+      if (!Decode<scriptOpNot>(c, version, in)) break;
+      scriptValue& a = t->stack[in.a.index];
+      if (a.type == scriptValueInteger) a.integer = Wrap(~static_cast<uint32_t>(a.integer));
+      else if (a.type == scriptValueBoolean) a.boolean = a.boolean ? 0 : 1;
+      else if (a.type == scriptValueString) {
+        const size_t before = a.text.size();
+        a.text = ScriptTextToBoolean(a.text) ? "FALSE" : "TRUE";
+        TextChanged(s, *t, before, a.text.size());  // never more than it was plus five bytes
+      }
+      pc = c.pc;
+      break;
+    }
+    case scriptOpJmp: {
+      vmInstruction in = Record(byte, *t, code, scratchA, scratchB);
+      if (!Decode<scriptOpJmp>(c, version, in) || !InCode(c, in.address)) break;
+      pc = in.address;
+      goto back;
+    }
+    case scriptOpJne:
+      pc = ConditionalJump<scriptOpJne>(c, byte, *t, version, scratchA, scratchB, taken);
+      if (taken) goto back;
+      break;
+    case scriptOpJe:
+      pc = ConditionalJump<scriptOpJe>(c, byte, *t, version, scratchA, scratchB, taken);
+      if (taken) goto back;
+      break;
+    case scriptOpJge:
+      pc = ConditionalJump<scriptOpJge>(c, byte, *t, version, scratchA, scratchB, taken);
+      if (taken) goto back;
+      break;
+    case scriptOpJl:
+      pc = ConditionalJump<scriptOpJl>(c, byte, *t, version, scratchA, scratchB, taken);
+      if (taken) goto back;
+      break;
+    case scriptOpJg:
+      pc = ConditionalJump<scriptOpJg>(c, byte, *t, version, scratchA, scratchB, taken);
+      if (taken) goto back;
+      break;
+    case scriptOpJle:
+      pc = ConditionalJump<scriptOpJle>(c, byte, *t, version, scratchA, scratchB, taken);
+      if (taken) goto back;
+      break;
+    case scriptOpMov: pc = Arithmetic<scriptOpMov>(c, byte, s, *t, version, scratchA); break;
+    case scriptOpAdd: pc = Arithmetic<scriptOpAdd>(c, byte, s, *t, version, scratchA); break;
+    case scriptOpSub: pc = Arithmetic<scriptOpSub>(c, byte, s, *t, version, scratchA); break;
+    case scriptOpAnd: pc = Arithmetic<scriptOpAnd>(c, byte, s, *t, version, scratchA); break;
+    case scriptOpOr: pc = Arithmetic<scriptOpOr>(c, byte, s, *t, version, scratchA); break;
+    case scriptOpMul: pc = Arithmetic<scriptOpMul>(c, byte, s, *t, version, scratchA); break;
+    case scriptOpDiv: pc = Arithmetic<scriptOpDiv>(c, byte, s, *t, version, scratchA); break;
+    case scriptOpMod: pc = Arithmetic<scriptOpMod>(c, byte, s, *t, version, scratchA); break;
+    case scriptOpPush: {
+      vmInstruction in = Record(byte, *t, code, scratchA, scratchB);
+      if (!Decode<scriptOpPush>(c, version, in)) break;
+      const scriptValue* a = in.a.value;
+      if (t->stack.size() >= static_cast<size_t>(Limits().stackValues)) {
+        Passed(s, id, Limits().stackValues, " stack values");
+        break;
+      }
+      if (!a->text.empty() && !TextChanged(s, *t, 0, a->text.size())) break;
+      // Copy first: the entry may move when the stack grows.
+      scriptValue copy;
+      CopyValue(copy, *a);
+      t->stack.push_back(std::move(copy));
+      pc = c.pc;
+      break;
+    }
+    case scriptOpPop:
+      if (t->stack.empty()) break;
+      if (!t->stack.back().text.empty()) TextDropped(*t, t->stack.back().text.size());
+      t->stack.pop_back();
+      pc = c.pc;
+      break;
+    case scriptOpCallApp:
+    case scriptOpCallSys: {
+      vmInstruction in = Record(byte, *t, code, scratchA, scratchB);
+      const bool decoded = op == scriptOpCallApp ? Decode<scriptOpCallApp>(c, version, in)
+                                                 : Decode<scriptOpCallSys>(c, version, in);
+      if (!decoded) break;
+      const uint16_t number = in.number;
+      if (op == scriptOpCallApp && number >= s.routineNames.size()) break;
+      const int32_t next = c.pc;
+      const int32_t savedBase = t->frameBase;
+      t->frameBase = static_cast<int32_t>(t->stack.size());
+      int32_t result;
+      if (op == scriptOpCallApp)
+        result = ScriptAppRoutineRun(ScriptIndexGet(s.id), threadPosition, number);
+      else
+        result = ScriptSystemRoutineRun(ScriptIndexGet(s.id), threadPosition, number);
+      // The routine may have added, removed or resumed threads, or unloaded
+      // this script: find the thread again.
+      threadPosition = s.unloaded ? -1 : ThreadPosition(s, id);
+      if (threadPosition < 0) {
+        t = nullptr;
+        break;
+      }
+      t = &s.threads[threadPosition];
+      t->frameBase = savedBase;
+      if (result == 1 && !t->waiting) pc = next;
+      break;
+    }
+    case scriptOpSetProp:
+    case scriptOpGetProp: {
+      TScriptObject* object = nullptr;
+      auto indexedAttribute = [&](uint16_t objectIndex, uint8_t id) {
+        if (objectIndex >= s.objects.size()) return -1;
+        object = s.objects[objectIndex].get();
+        return (op == scriptOpSetProp ? object->AttributeIsIndexedSet(id) : object->AttributeIsIndexedGet(id)) ? 1
+                                                                                                             : 0;
+      };
+      vmInstruction in = Record(byte, *t, code, scratchA, scratchB);
+      const bool decoded = op == scriptOpSetProp ? Decode<scriptOpSetProp>(c, version, in, indexedAttribute)
+                                                 : Decode<scriptOpGetProp>(c, version, in, indexedAttribute);
+      int32_t index = 0;
+      if (!decoded || (in.indexed && !IndexValue(in.indexMode, in.index, *t, index))) break;
+      const bool indexed = in.indexed;
+      const uint8_t attribute = in.attribute;
+      if (op == scriptOpSetProp) {
+        const scriptValue* a = in.a.value;
+        TScriptParameter value = ScriptParameterObjectCreate(*a);
+        if (indexed) object->AttributeSetIndexed(attribute, index, &value);
+        else object->AttributeSet(attribute, &value);
+      } else {
+        std::optional<TScriptParameter> value =
+            indexed ? object->AttributeGetIndexed(attribute, index) : object->AttributeGet(attribute);
+        if (!value) break;
+        if (t->stack.size() >= static_cast<size_t>(Limits().stackValues)) {
+          Passed(s, id, Limits().stackValues, " stack values");
+          break;
+        }
+        scriptValue pushed = ScriptParameterFromObject(&*value);
+        if (!pushed.text.empty() && !TextChanged(s, *t, 0, pushed.text.size())) break;
+        t->stack.push_back(std::move(pushed));
+      }
+      pc = c.pc;
+      break;
+    }
+    case scriptOpNop: pc = c.pc; break;
+    case scriptOpWait:
+      run.opcode = op;
+      run.aIsVariable = (byte & scriptOperandAVariable) != 0;
+      run.bIsVariable = (byte & scriptOperandBVariable) != 0;
+      t->waiting = 1;
+      t->savedPC = c.pc;
+      t->savedRun = std::move(run);
+      break;  // the thread stays running until it is resumed
+    case scriptOpFork: {
+      vmInstruction in = Record(byte, *t, code, scratchA, scratchB);
+      if (!Decode<scriptOpFork>(c, version, in)) break;
+      const int32_t address = in.address;
+      const bool valid = InCode(c, address);
+      if (s.threads.size() >= static_cast<size_t>(Limits().threads)) {
+        Passed(s, id, Limits().threads, " threads");
+        break;
+      }
+      // The address was read (valid or not): the new thread exists either way.
+      run.opcode = op;
+      run.aIsVariable = (byte & scriptOperandAVariable) != 0;
+      run.bIsVariable = (byte & scriptOperandBVariable) != 0;
+      scriptThread copy;
+      copy.id = NextThreadId();
+      copy.waiting = 1;
+      copy.running = 1;
+      copy.savedPC = c.pc;
+      copy.savedRun = run;
+      copy.stack = t->stack;
+      copy.textBytes = t->textBytes;
+      copy.frameBase = t->frameBase;
+      s.threads.push_back(std::move(copy));
+      t = &s.threads[threadPosition];
+      if (!valid) break;
+      pc = address;
+      goto back;
+    }
+    default: break;  // undefined opcodes end the thread
+  }
+  return t ? pc : -1;
+back:
+  // A jump taken, a call or a fork: one unit of the budget.
+  if (--budget < 0) {
+    Passed(s, id, Limits().instructions, " instructions in one run");
+    return -1;
+  }
+  return pc;
+}
+
+// --- the decoded form ----------------------------------------------------------
+//
+// Each instruction is decoded once, the first time control reaches its byte
+// offset, into a fixed-size record kept at that offset (scriptDecoded), so a
+// PC stays a byte offset everywhere and a jump into the middle of an
+// instruction decodes what starts there. A record says what the instruction
+// is when it needs no more than its own operands, a frame or stack slot or
+// an integer constant each, with its jump target already checked against the
+// code; everything else (the other opcodes, texts, booleans, operands that
+// can never resolve, code that does not decode) becomes a record that runs
+// the instruction through Step above. The records run only the common case:
+// integer values on slots inside the stack and bounds not reached. Anything
+// else finds the values it needs elsewhere and hands the instruction to Step
+// unchanged, which has written nothing yet, so every fault, conversion,
+// bound and line is Step's, byte for byte.
+
+// Where a record's operand is: an offset from the frame base, a stack index
+// or an integer constant.
+enum vmOperandKind : uint8_t { vmFrame, vmStack, vmConstant };
+
+#define VM_ARITHMETIC(X) X(Mov) X(Add) X(Sub) X(And) X(Or) X(Mul) X(Div) X(Mod)
+#define VM_BRANCHES(X) X(Jne) X(Je) X(Jge) X(Jl) X(Jg) X(Jle)
+
+// What a record does. Arithmetic comes as constant A into frame B (CF),
+// frame into frame (FF) and any operands (G); branches as frame with frame
+// (FF), frame with constant (FC) and any (G).
+enum vmKind : uint8_t {
+  vmUndecoded = 0,  // not reached yet
+  vmEnd,            // the end of the code
+  vmStep,           // run through Step
+  vmRet,
+  vmNop,
+  vmPop,
+  vmPush,
+  vmCall,
+  vmJmp,
+#define VM_ARITHMETIC_KINDS(n) vm##n##CF, vm##n##FF, vm##n##G,
+  VM_ARITHMETIC(VM_ARITHMETIC_KINDS)
+#define VM_BRANCH_KINDS(n) vm##n##FF, vm##n##FC, vm##n##G,
+  VM_BRANCHES(VM_BRANCH_KINDS)
+  vmKinds
+};
+
+// The record of an operand as the decoder read it; false when the operand is
+// for Step (a boolean or text immediate, a slot that no stack can hold).
+bool OperandRecord(const scriptOperand& o, uint8_t& kind, int32_t& value) {
+  if (!o.variable) {
+    if (o.type != scriptImmInteger) return false;
+    kind = vmConstant;
+    value = o.n;
+    return true;
+  }
+  if (o.mode == scriptVarAboveBase) {
+    kind = vmFrame;
+    value = o.n;
+  } else if (o.mode == scriptVarBelowBase) {
+    if (o.n == INT32_MIN) return false;
+    kind = vmFrame;
+    value = -o.n;
+  } else {
+    if (o.n < 0) return false;
+    kind = vmStack;
+    value = o.n;
+  }
+  return true;
+}
+
+// Decodes the instruction at pc into its record (vmStep when the record
+// cannot say it).
+template <uint8_t Op>
+bool ReadInstruction(const uint8_t* code, int32_t size, int32_t version, int32_t pc, scriptInstruction& in) {
+  scriptCodeCursor c{code, size, pc + 1};
+  in.byte = code[pc];
+  in.opcode = Op;
+  if (!ScriptOperandsRead<Op>(c, version, noProperty(), in)) return false;
+  in.next = c.pc;
+  return true;
+}
+
+template <uint8_t Op>
+void DecodeArithmetic(const uint8_t* code, int32_t size, int32_t version, int32_t pc, scriptDecodedOp& op,
+                      uint8_t kindCF) {
+  scriptInstruction in;
+  if (!(code[pc] & scriptOperandBVariable) || !ReadInstruction<Op>(code, size, version, pc, in) ||
+      !OperandRecord(in.a, op.aKind, op.a) || !OperandRecord(in.b, op.bKind, op.b))
+    return;
+  op.next = in.next;
+  if (op.aKind == vmConstant && op.bKind == vmFrame) op.kind = kindCF;
+  else if (op.aKind == vmFrame && op.bKind == vmFrame) op.kind = kindCF + 1;
+  else op.kind = kindCF + 2;
+}
+
+template <uint8_t Op>
+void DecodeBranch(const uint8_t* code, int32_t size, int32_t version, int32_t pc, scriptDecodedOp& op,
+                  uint8_t kindFF) {
+  scriptInstruction in;
+  if (!ReadInstruction<Op>(code, size, version, pc, in) || in.address < 0 || in.address >= size ||
+      !OperandRecord(in.a, op.aKind, op.a) || !OperandRecord(in.b, op.bKind, op.b))
+    return;
+  op.next = in.next;
+  op.target = in.address;
+  if (op.aKind == vmFrame && op.bKind == vmFrame) op.kind = kindFF;
+  else if (op.aKind == vmFrame && op.bKind == vmConstant) op.kind = kindFF + 1;
+  else op.kind = kindFF + 2;
+}
+
+void DecodeAt(const script& s, int32_t pc, scriptDecodedOp& op) {
+  const uint8_t* code = s.code.data();
+  const int32_t size = static_cast<int32_t>(s.code.size());
+  const int32_t version = s.version;
+  op = scriptDecodedOp();
+  op.kind = vmStep;
+  op.next = pc + 1;
+  scriptInstruction in;
+  switch (code[pc] & scriptOpcodeMask) {
+    case scriptOpRet: op.kind = vmRet; break;
+    case scriptOpNop: op.kind = vmNop; break;
+    case scriptOpPop: op.kind = vmPop; break;
+    case scriptOpPush:
+      if (ReadInstruction<scriptOpPush>(code, size, version, pc, in) && OperandRecord(in.a, op.aKind, op.a)) {
+        op.kind = vmPush;
+        op.next = in.next;
+      }
+      break;
+    case scriptOpCall:
+    case scriptOpJmp: {
+      const bool call = (code[pc] & scriptOpcodeMask) == scriptOpCall;
+      const bool read = call ? ReadInstruction<scriptOpCall>(code, size, version, pc, in)
+                             : ReadInstruction<scriptOpJmp>(code, size, version, pc, in);
+      if (read && in.address >= 0 && in.address < size) {
+        op.kind = call ? vmCall : vmJmp;
+        op.next = in.next;
+        op.target = in.address;
+      }
+      break;
+    }
+#define VM_DECODE_ARITHMETIC(n) \
+  case scriptOp##n: DecodeArithmetic<scriptOp##n>(code, size, version, pc, op, vm##n##CF); break;
+      VM_ARITHMETIC(VM_DECODE_ARITHMETIC)
+#define VM_DECODE_BRANCH(n) \
+  case scriptOp##n: DecodeBranch<scriptOp##n>(code, size, version, pc, op, vm##n##FF); break;
+      VM_BRANCHES(VM_DECODE_BRANCH)
+    default: break;
+  }
+}
+
+// The decoded form of a script's code, made at its first run and again
+// after the code was read anew.
+std::shared_ptr<scriptDecoded> DecodedFor(script& s) {
+  if (!s.decoded) {
+    s.decoded = std::make_shared<scriptDecoded>();
+    s.decoded->size = static_cast<int32_t>(s.code.size());
+    s.decoded->ops.resize(s.code.size() + 1);
+    s.decoded->ops.back().kind = vmEnd;
+  }
+  return s.decoded;
+}
+
+// The operand of a record: its stack entry, or the constant in the scratch
+// value (an integer with nothing else set); none for a slot outside the
+// stack. Kind is known at compile time unless Any.
+constexpr int vmAny = -1;
+template <int Kind>
+SCRIPT_VM_INLINE scriptValue* OperandAt(uint8_t kind, int32_t value, int64_t base, scriptValue* stack,
+                                        uint64_t count, scriptValue& constant) {
+  const int k = Kind == vmAny ? kind : Kind;
+  if (k == vmFrame) {
+    const uint64_t i = static_cast<uint64_t>(base + value);
+    return i < count ? stack + i : nullptr;
+  }
+  if (k == vmStack) return static_cast<uint64_t>(static_cast<uint32_t>(value)) < count ? stack + value : nullptr;
+  constant.integer = value;
+  return &constant;
+}
+
+// MOV to MOD on two integers: false (nothing written) for anything else.
+template <uint8_t Op>
+SCRIPT_VM_INLINE bool IntegerArithmetic(const scriptValue* a, scriptValue* b) {
+  if (!a || !b || a->type != scriptValueInteger || b->type != scriptValueInteger) return false;
+  if constexpr (Op == scriptOpMov) {
+    if (!a->text.empty() || !b->text.empty()) return false;
+    b->integer = a->integer;
+    b->boolean = a->boolean;
+  } else {
+    b->integer = IntegerOp(Op, b->integer, a->integer);
+  }
+  return true;
+}
+
+// A comparison of two integers: -1 for anything else, otherwise 1 when the
+// branch is taken and 0 when not.
+template <uint8_t Op>
+SCRIPT_VM_INLINE int IntegerBranch(const scriptValue* a, const scriptValue* b) {
+  if (!a || !b || a->type != scriptValueInteger || b->type != scriptValueInteger) return -1;
+  return JumpTaken<Op>((a->integer > b->integer) - (a->integer < b->integer)) ? 1 : 0;
+}
+
+// Runs a thread from pc on the decoded form until it ends, waits or faults.
+void RunDecoded(vmRun& r, int32_t pc) {
+  using namespace scriptModule;
+  script& s = r.s;
+  std::shared_ptr<scriptDecoded> decoded = DecodedFor(s);
+  scriptDecodedOp* ops = decoded->ops.data();
+  int32_t size = decoded->size;
+  scriptThread* t = r.t;
+  scriptRunData& run = r.run;
+  int64_t budget = r.budget;
+  // The stack and the frame base, taken again by the records that change them.
+  scriptValue* stack = t->stack.data();
+  uint64_t count = t->stack.size();
+  int64_t base = t->frameBase;
+  // Integer constants of operands A and B.
+  scriptValue constantA, constantB;
+  const scriptDecodedOp* op = nullptr;
+
+#define VM_STACK_AGAIN() (stack = t->stack.data(), count = t->stack.size())
+  // One unit of the budget for a jump taken or a call.
+#define VM_SPEND()                                                    \
+  if (--budget < 0) {                                                 \
+    Passed(s, r.id, scriptModule::Limits().instructions, " instructions in one run"); \
+    goto done;                                                        \
+  }
+#if defined(__GNUC__)
+  static const void* const labels[vmKinds] = {
+      &&vm_vmUndecoded, &&vm_vmEnd, &&vm_vmStep, &&vm_vmRet, &&vm_vmNop, &&vm_vmPop, &&vm_vmPush, &&vm_vmCall,
+      &&vm_vmJmp,
+#define VM_ARITHMETIC_LABELS(n) &&vm_vm##n##CF, &&vm_vm##n##FF, &&vm_vm##n##G,
+      VM_ARITHMETIC(VM_ARITHMETIC_LABELS)
+#define VM_BRANCH_LABELS(n) &&vm_vm##n##FF, &&vm_vm##n##FC, &&vm_vm##n##G,
+      VM_BRANCHES(VM_BRANCH_LABELS)};
+#define VM_CASE(k) \
+  case k:          \
+  vm_##k
+#define VM_NEXT()   \
+  op = ops + pc;    \
+  goto* labels[op->kind]
+#else
+#define VM_CASE(k) case k
+#define VM_NEXT() goto dispatch
+#endif
+
+  if (pc < 0 || pc > size) goto done;
+#if !defined(__GNUC__)
+dispatch:
+#endif
+  op = ops + pc;
+  switch (op->kind) {
+    VM_CASE(vmUndecoded) : DecodeAt(s, pc, ops[pc]);
+    VM_NEXT();
+    VM_CASE(vmEnd) : goto done;
+    VM_CASE(vmStep) : goto step;
+    VM_CASE(vmNop) : pc = op->next;
+    VM_NEXT();
+    VM_CASE(vmRet) : {
+      if (run.jumpList.empty()) goto done;  // the thread ends
+      const scriptCallFrame frame = run.jumpList.back();
+      run.jumpList.pop_back();
+      pc = frame.returnAddress;
+      base = t->frameBase = frame.savedBase;
+      if (static_cast<uint32_t>(pc) >= static_cast<uint32_t>(size)) goto done;
+      VM_NEXT();
+    }
+    VM_CASE(vmPop) : {
+      if (count == 0 || !stack[count - 1].text.empty()) goto step;
+      t->stack.pop_back();
+      --count;
+      pc = op->next;
+      VM_NEXT();
+    }
+    VM_CASE(vmPush) : {
+      const scriptValue* a = OperandAt<vmAny>(op->aKind, op->a, base, stack, count, constantA);
+      if (!a || !a->text.empty() || count >= static_cast<uint64_t>(scriptModule::Limits().stackValues)) goto step;
+      // Copy first: the entry may move when the stack grows.
+      const int32_t type = a->type, integer = a->integer;
+      const uint8_t boolean = a->boolean;
+      scriptValue& pushed = t->stack.emplace_back();
+      pushed.type = type;
+      pushed.integer = integer;
+      pushed.boolean = boolean;
+      VM_STACK_AGAIN();
+      pc = op->next;
+      VM_NEXT();
+    }
+    VM_CASE(vmCall) : {
+      if (run.jumpList.size() >= static_cast<size_t>(scriptModule::Limits().callDepth)) goto step;
+      run.jumpList.push_back({op->next, t->frameBase});
+      base = t->frameBase = static_cast<int32_t>(count);
+      pc = op->target;
+      VM_SPEND();
+      VM_NEXT();
+    }
+    VM_CASE(vmJmp) : pc = op->target;
+    VM_SPEND();
+    VM_NEXT();
+#define VM_ARITHMETIC_CASES(n)                                                                                \
+  VM_CASE(vm##n##CF) : if (!IntegerArithmetic<scriptOp##n>(                                                   \
+                               OperandAt<vmConstant>(0, op->a, base, stack, count, constantA),               \
+                               OperandAt<vmFrame>(0, op->b, base, stack, count, constantB))) goto step;      \
+  pc = op->next;                                                                                              \
+  VM_NEXT();                                                                                                  \
+  VM_CASE(vm##n##FF) : if (!IntegerArithmetic<scriptOp##n>(OperandAt<vmFrame>(0, op->a, base, stack, count, constantA), \
+                                                         OperandAt<vmFrame>(0, op->b, base, stack, count, constantB))) \
+      goto step;                                                                                              \
+  pc = op->next;                                                                                              \
+  VM_NEXT();                                                                                                  \
+  VM_CASE(vm##n##G) : if (!IntegerArithmetic<scriptOp##n>(                                                    \
+                              OperandAt<vmAny>(op->aKind, op->a, base, stack, count, constantA),             \
+                              OperandAt<vmAny>(op->bKind, op->b, base, stack, count, constantB))) goto step; \
+  pc = op->next;                                                                                              \
+  VM_NEXT();
+    VM_ARITHMETIC(VM_ARITHMETIC_CASES)
+#define VM_BRANCH_TAIL(taken)   \
+  if (taken < 0) goto step;     \
+  if (taken) {                  \
+    pc = op->target;            \
+    VM_SPEND();                 \
+  } else {                      \
+    pc = op->next;              \
+  }                             \
+  VM_NEXT();
+#define VM_BRANCH_CASES(n)                                                                                    \
+  VM_CASE(vm##n##FF) : {                                                                                      \
+    const int taken = IntegerBranch<scriptOp##n>(OperandAt<vmFrame>(0, op->a, base, stack, count, constantA), \
+                                                 OperandAt<vmFrame>(0, op->b, base, stack, count, constantB)); \
+    VM_BRANCH_TAIL(taken)                                                                                     \
+  }                                                                                                           \
+  VM_CASE(vm##n##FC) : {                                                                                      \
+    const int taken =                                                                                         \
+        IntegerBranch<scriptOp##n>(OperandAt<vmFrame>(0, op->a, base, stack, count, constantA),              \
+                                   OperandAt<vmConstant>(0, op->b, base, stack, count, constantB));          \
+    VM_BRANCH_TAIL(taken)                                                                                     \
+  }                                                                                                           \
+  VM_CASE(vm##n##G) : {                                                                                       \
+    const int taken = IntegerBranch<scriptOp##n>(OperandAt<vmAny>(op->aKind, op->a, base, stack, count, constantA), \
+                                                 OperandAt<vmAny>(op->bKind, op->b, base, stack, count, constantB)); \
+    VM_BRANCH_TAIL(taken)                                                                                     \
+  }
+    VM_BRANCHES(VM_BRANCH_CASES)
+    default: goto step;
+  }
+
+step:
+  // The instruction at pc through Step, then everything it may have changed:
+  // the thread (gone, moved, waiting), its stack and base, the code.
+  r.budget = budget;
+  pc = Step(r, pc);
+  budget = r.budget;
+  t = r.t;
+  if (!t || pc < 0) goto done;
+  VM_STACK_AGAIN();
+  base = t->frameBase;
+  if (s.decoded != decoded) {
+    decoded = DecodedFor(s);
+    ops = decoded->ops.data();
+    size = decoded->size;
+  }
+  if (pc > size) goto done;
+  VM_NEXT();
+
+done:
+  r.budget = budget;
+#undef VM_STACK_AGAIN
+#undef VM_SPEND
+#undef VM_CASE
+#undef VM_NEXT
+}
+
 }  // namespace
 
 namespace scriptModule {
@@ -401,232 +1009,9 @@ void ThreadExecute(script& s, int32_t threadPosition, int32_t pc, scriptRunData 
   t->running = 1;
   const threadID id = t->id;
   BusyEnter(s);
-
-  const uint8_t* code = s.code.data();
-  int32_t size = static_cast<int32_t>(s.code.size());
-  int32_t version = s.version;
-  // The instructions of this run, taken where control goes back.
-  int64_t budget = Limits().instructions;
-  // Where immediates of operands A and B are decoded.
-  scriptValue scratchA, scratchB;
-
-  while (pc >= 0 && pc < size) {
-    bool taken = false;
-    const uint8_t byte = code[pc];
-    const uint8_t op = byte & scriptOpcodeMask;
-    codeCursor c{code, size, pc + 1};
-    pc = -1;  // every path below that goes on sets the next PC
-
-    switch (op) {
-      case scriptOpRet:
-        if (!run.jumpList.empty()) {
-          pc = run.jumpList.back().returnAddress;
-          t->frameBase = run.jumpList.back().savedBase;
-          run.jumpList.pop_back();
-        }
-        break;
-      case scriptOpCall: {
-        vmInstruction in = Record(byte, *t, code, scratchA, scratchB);
-        if (!Decode<scriptOpCall>(c, version, in) || !InCode(c, in.address)) break;
-        if (run.jumpList.size() >= static_cast<size_t>(Limits().callDepth)) {
-          Passed(s, id, Limits().callDepth, " nested calls");
-          break;
-        }
-        run.jumpList.push_back({c.pc, t->frameBase});
-        t->frameBase = static_cast<int32_t>(t->stack.size());
-        pc = in.address;
-        goto back;
-      }
-      case scriptOpNot: {
-        vmInstruction in = Record(byte, *t, code, scratchA, scratchB);
-        if (!Decode<scriptOpNot>(c, version, in)) break;
-        scriptValue& a = t->stack[in.a.index];
-        if (a.type == scriptValueInteger) a.integer = Wrap(~static_cast<uint32_t>(a.integer));
-        else if (a.type == scriptValueBoolean) a.boolean = a.boolean ? 0 : 1;
-        else if (a.type == scriptValueString) {
-          const size_t before = a.text.size();
-          a.text = ScriptTextToBoolean(a.text) ? "FALSE" : "TRUE";
-          TextChanged(s, *t, before, a.text.size());  // never more than it was plus five bytes
-        }
-        pc = c.pc;
-        break;
-      }
-      case scriptOpJmp: {
-        vmInstruction in = Record(byte, *t, code, scratchA, scratchB);
-        if (!Decode<scriptOpJmp>(c, version, in) || !InCode(c, in.address)) break;
-        pc = in.address;
-        goto back;
-      }
-      case scriptOpJne:
-        pc = ConditionalJump<scriptOpJne>(c, byte, *t, version, scratchA, scratchB, taken);
-        if (taken) goto back;
-        break;
-      case scriptOpJe:
-        pc = ConditionalJump<scriptOpJe>(c, byte, *t, version, scratchA, scratchB, taken);
-        if (taken) goto back;
-        break;
-      case scriptOpJge:
-        pc = ConditionalJump<scriptOpJge>(c, byte, *t, version, scratchA, scratchB, taken);
-        if (taken) goto back;
-        break;
-      case scriptOpJl:
-        pc = ConditionalJump<scriptOpJl>(c, byte, *t, version, scratchA, scratchB, taken);
-        if (taken) goto back;
-        break;
-      case scriptOpJg:
-        pc = ConditionalJump<scriptOpJg>(c, byte, *t, version, scratchA, scratchB, taken);
-        if (taken) goto back;
-        break;
-      case scriptOpJle:
-        pc = ConditionalJump<scriptOpJle>(c, byte, *t, version, scratchA, scratchB, taken);
-        if (taken) goto back;
-        break;
-      case scriptOpMov: pc = Arithmetic<scriptOpMov>(c, byte, s, *t, version, scratchA); break;
-      case scriptOpAdd: pc = Arithmetic<scriptOpAdd>(c, byte, s, *t, version, scratchA); break;
-      case scriptOpSub: pc = Arithmetic<scriptOpSub>(c, byte, s, *t, version, scratchA); break;
-      case scriptOpAnd: pc = Arithmetic<scriptOpAnd>(c, byte, s, *t, version, scratchA); break;
-      case scriptOpOr: pc = Arithmetic<scriptOpOr>(c, byte, s, *t, version, scratchA); break;
-      case scriptOpMul: pc = Arithmetic<scriptOpMul>(c, byte, s, *t, version, scratchA); break;
-      case scriptOpDiv: pc = Arithmetic<scriptOpDiv>(c, byte, s, *t, version, scratchA); break;
-      case scriptOpMod: pc = Arithmetic<scriptOpMod>(c, byte, s, *t, version, scratchA); break;
-      case scriptOpPush: {
-        vmInstruction in = Record(byte, *t, code, scratchA, scratchB);
-        if (!Decode<scriptOpPush>(c, version, in)) break;
-        const scriptValue* a = in.a.value;
-        if (t->stack.size() >= static_cast<size_t>(Limits().stackValues)) {
-          Passed(s, id, Limits().stackValues, " stack values");
-          break;
-        }
-        if (!a->text.empty() && !TextChanged(s, *t, 0, a->text.size())) break;
-        // Copy first: the entry may move when the stack grows.
-        scriptValue copy;
-        CopyValue(copy, *a);
-        t->stack.push_back(std::move(copy));
-        pc = c.pc;
-        break;
-      }
-      case scriptOpPop:
-        if (t->stack.empty()) break;
-        if (!t->stack.back().text.empty()) TextDropped(*t, t->stack.back().text.size());
-        t->stack.pop_back();
-        pc = c.pc;
-        break;
-      case scriptOpCallApp:
-      case scriptOpCallSys: {
-        vmInstruction in = Record(byte, *t, code, scratchA, scratchB);
-        const bool decoded = op == scriptOpCallApp ? Decode<scriptOpCallApp>(c, version, in)
-                                                   : Decode<scriptOpCallSys>(c, version, in);
-        if (!decoded) break;
-        const uint16_t number = in.number;
-        if (op == scriptOpCallApp && number >= s.routineNames.size()) break;
-        const int32_t next = c.pc;
-        const int32_t savedBase = t->frameBase;
-        t->frameBase = static_cast<int32_t>(t->stack.size());
-        int32_t result;
-        if (op == scriptOpCallApp)
-          result = ScriptAppRoutineRun(ScriptIndexGet(s.id), threadPosition, number);
-        else
-          result = ScriptSystemRoutineRun(ScriptIndexGet(s.id), threadPosition, number);
-        // The routine may have added, removed or resumed threads, or unloaded
-        // this script: find the thread again.
-        threadPosition = s.unloaded ? -1 : ThreadPosition(s, id);
-        if (threadPosition < 0) {
-          t = nullptr;
-          break;
-        }
-        t = &s.threads[threadPosition];
-        t->frameBase = savedBase;
-        code = s.code.data();
-        size = static_cast<int32_t>(s.code.size());
-        version = s.version;
-        if (result == 1 && !t->waiting) pc = next;
-        break;
-      }
-      case scriptOpSetProp:
-      case scriptOpGetProp: {
-        TScriptObject* object = nullptr;
-        auto indexedAttribute = [&](uint16_t objectIndex, uint8_t id) {
-          if (objectIndex >= s.objects.size()) return -1;
-          object = s.objects[objectIndex].get();
-          return (op == scriptOpSetProp ? object->AttributeIsIndexedSet(id) : object->AttributeIsIndexedGet(id)) ? 1
-                                                                                                               : 0;
-        };
-        vmInstruction in = Record(byte, *t, code, scratchA, scratchB);
-        const bool decoded = op == scriptOpSetProp ? Decode<scriptOpSetProp>(c, version, in, indexedAttribute)
-                                                   : Decode<scriptOpGetProp>(c, version, in, indexedAttribute);
-        int32_t index = 0;
-        if (!decoded || (in.indexed && !IndexValue(in.indexMode, in.index, *t, index))) break;
-        const bool indexed = in.indexed;
-        const uint8_t attribute = in.attribute;
-        if (op == scriptOpSetProp) {
-          const scriptValue* a = in.a.value;
-          TScriptParameter value = ScriptParameterObjectCreate(*a);
-          if (indexed) object->AttributeSetIndexed(attribute, index, &value);
-          else object->AttributeSet(attribute, &value);
-        } else {
-          std::optional<TScriptParameter> value =
-              indexed ? object->AttributeGetIndexed(attribute, index) : object->AttributeGet(attribute);
-          if (!value) break;
-          if (t->stack.size() >= static_cast<size_t>(Limits().stackValues)) {
-            Passed(s, id, Limits().stackValues, " stack values");
-            break;
-          }
-          scriptValue pushed = ScriptParameterFromObject(&*value);
-          if (!pushed.text.empty() && !TextChanged(s, *t, 0, pushed.text.size())) break;
-          t->stack.push_back(std::move(pushed));
-        }
-        pc = c.pc;
-        break;
-      }
-      case scriptOpNop: pc = c.pc; break;
-      case scriptOpWait:
-        run.opcode = op;
-        run.aIsVariable = (byte & scriptOperandAVariable) != 0;
-        run.bIsVariable = (byte & scriptOperandBVariable) != 0;
-        t->waiting = 1;
-        t->savedPC = c.pc;
-        t->savedRun = std::move(run);
-        break;  // the thread stays running until it is resumed
-      case scriptOpFork: {
-        vmInstruction in = Record(byte, *t, code, scratchA, scratchB);
-        if (!Decode<scriptOpFork>(c, version, in)) break;
-        const int32_t address = in.address;
-        const bool valid = InCode(c, address);
-        if (s.threads.size() >= static_cast<size_t>(Limits().threads)) {
-          Passed(s, id, Limits().threads, " threads");
-          break;
-        }
-        // The address was read (valid or not): the new thread exists either way.
-        run.opcode = op;
-        run.aIsVariable = (byte & scriptOperandAVariable) != 0;
-        run.bIsVariable = (byte & scriptOperandBVariable) != 0;
-        scriptThread copy;
-        copy.id = NextThreadId();
-        copy.waiting = 1;
-        copy.running = 1;
-        copy.savedPC = c.pc;
-        copy.savedRun = run;
-        copy.stack = t->stack;
-        copy.textBytes = t->textBytes;
-        copy.frameBase = t->frameBase;
-        s.threads.push_back(std::move(copy));
-        t = &s.threads[threadPosition];
-        if (!valid) break;
-        pc = address;
-        goto back;
-      }
-      default: break;  // undefined opcodes end the thread
-    }
-    if (!t) break;
-    continue;
-  back:
-    // A jump taken, a call or a fork: one unit of the budget.
-    if (--budget < 0) {
-      Passed(s, id, Limits().instructions, " instructions in one run");
-      break;
-    }
-  }
-
+  vmRun r{s, t, threadPosition, id, run, Limits().instructions, {}, {}};
+  RunDecoded(r, pc);
+  t = r.t;
   if (t && !t->waiting) t->running = 0;
   BusyLeave(s);
 }
