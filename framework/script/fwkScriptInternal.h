@@ -41,7 +41,8 @@ struct scriptThread {
 // One instruction of the interpreter's decoded form, kept at the byte offset
 // it was decoded from (fwkScriptVM.cpp says what the fields hold).
 struct scriptDecodedOp {
-  uint8_t kind = 0;  // 0: not decoded yet
+  const void* handler = nullptr;  // where the interpreter runs it
+  uint8_t kind = 0;               // 0: not decoded yet
   uint8_t aKind = 0;
   uint8_t bKind = 0;
   int32_t a = 0;
@@ -56,6 +57,7 @@ struct scriptDecodedOp {
 struct scriptDecoded {
   std::vector<scriptDecodedOp> ops;
   int32_t size = 0;
+  bool handlers = false;  // the records' handlers are set
 };
 
 // The object under the mouse and the name its events carry; {-1, ""} is none.

@@ -787,70 +787,54 @@ std::shared_ptr<scriptDecoded> DecodedFor(script& s) {
   return s.decoded;
 }
 
-// The operand of a record: its stack entry, or the constant in the scratch
-// value (an integer with nothing else set); none for a slot outside the
-// stack. Kind is known at compile time unless Any.
-constexpr int vmAny = -1;
-template <int Kind>
-SCRIPT_VM_INLINE scriptValue* OperandAt(uint8_t kind, int32_t value, int64_t base, scriptValue* stack,
-                                        uint64_t count, scriptValue& constant) {
-  const int k = Kind == vmAny ? kind : Kind;
-  if (k == vmFrame) {
-    const uint64_t i = static_cast<uint64_t>(base + value);
-    return i < count ? stack + i : nullptr;
-  }
-  if (k == vmStack) return static_cast<uint64_t>(static_cast<uint32_t>(value)) < count ? stack + value : nullptr;
-  constant.integer = value;
-  return &constant;
-}
-
-// MOV to MOD on two integers: false (nothing written) for anything else.
+// Whether a branch on two integers is taken.
 template <uint8_t Op>
-SCRIPT_VM_INLINE bool IntegerArithmetic(const scriptValue* a, scriptValue* b) {
-  if (!a || !b || a->type != scriptValueInteger || b->type != scriptValueInteger) return false;
-  if constexpr (Op == scriptOpMov) {
-    if (!a->text.empty() || !b->text.empty()) return false;
-    b->integer = a->integer;
-    b->boolean = a->boolean;
-  } else {
-    b->integer = IntegerOp(Op, b->integer, a->integer);
-  }
-  return true;
-}
-
-// A comparison of two integers: -1 for anything else, otherwise 1 when the
-// branch is taken and 0 when not.
-template <uint8_t Op>
-SCRIPT_VM_INLINE int IntegerBranch(const scriptValue* a, const scriptValue* b) {
-  if (!a || !b || a->type != scriptValueInteger || b->type != scriptValueInteger) return -1;
-  return JumpTaken<Op>((a->integer > b->integer) - (a->integer < b->integer)) ? 1 : 0;
+SCRIPT_VM_INLINE bool Holds(int32_t a, int32_t b) {
+  if constexpr (Op == scriptOpJne) return a != b;
+  else if constexpr (Op == scriptOpJe) return a == b;
+  else if constexpr (Op == scriptOpJge) return a >= b;
+  else if constexpr (Op == scriptOpJl) return a < b;
+  else if constexpr (Op == scriptOpJg) return a > b;
+  else return a <= b;  // JLE
 }
 
 // Runs a thread from pc on the decoded form until it ends, waits or faults.
+// The loop keeps the stack, its length and the frame base in locals, taken
+// again by the records that change them and after every Step.
 void RunDecoded(vmRun& r, int32_t pc) {
   using namespace scriptModule;
   script& s = r.s;
   std::shared_ptr<scriptDecoded> decoded = DecodedFor(s);
   scriptDecodedOp* ops = decoded->ops.data();
-  int32_t size = decoded->size;
   scriptThread* t = r.t;
   scriptRunData& run = r.run;
-  int64_t budget = r.budget;
-  // The stack and the frame base, taken again by the records that change them.
   scriptValue* stack = t->stack.data();
   uint64_t count = t->stack.size();
   int64_t base = t->frameBase;
-  // Integer constants of operands A and B.
+  // The integer constant of a generic record's operand.
   scriptValue constantA, constantB;
   const scriptDecodedOp* op = nullptr;
 
 #define VM_STACK_AGAIN() (stack = t->stack.data(), count = t->stack.size())
-  // One unit of the budget for a jump taken or a call.
-#define VM_SPEND()                                                    \
-  if (--budget < 0) {                                                 \
-    Passed(s, r.id, scriptModule::Limits().instructions, " instructions in one run"); \
-    goto done;                                                        \
+  // The stack entry of a frame operand, or Step when it lies outside.
+#define VM_FRAME_SLOT(var, offset)                                 \
+  const uint64_t var##At = static_cast<uint64_t>(base + (offset)); \
+  if (var##At >= count) goto step;                                 \
+  scriptValue& var = stack[var##At]
+  // Any operand of a generic record.
+#define VM_OPERAND(var, kind, value, constant)                                              \
+  scriptValue* var;                                                                         \
+  if ((kind) == vmConstant) {                                                               \
+    (constant).integer = (value);                                                           \
+    var = &(constant);                                                                      \
+  } else {                                                                                  \
+    const uint64_t var##At = static_cast<uint64_t>((kind) == vmFrame ? base + (value) : (value)); \
+    if (var##At >= count) goto step;                                                        \
+    var = stack + var##At;                                                                  \
   }
+  // A jump taken or a call: one unit of the budget.
+#define VM_SPEND() \
+  if (--r.budget < 0) goto spent
 #if defined(__GNUC__)
   static const void* const labels[vmKinds] = {
       &&vm_vmUndecoded, &&vm_vmEnd, &&vm_vmStep, &&vm_vmRet, &&vm_vmNop, &&vm_vmPop, &&vm_vmPush, &&vm_vmCall,
@@ -859,48 +843,58 @@ void RunDecoded(vmRun& r, int32_t pc) {
       VM_ARITHMETIC(VM_ARITHMETIC_LABELS)
 #define VM_BRANCH_LABELS(n) &&vm_vm##n##FF, &&vm_vm##n##FC, &&vm_vm##n##G,
       VM_BRANCHES(VM_BRANCH_LABELS)};
+  if (!decoded->handlers) {
+    // A new form: every record decodes itself when first reached.
+    for (scriptDecodedOp& record : decoded->ops) record.handler = labels[record.kind];
+    decoded->handlers = true;
+  }
 #define VM_CASE(k) \
   case k:          \
   vm_##k
-#define VM_NEXT()   \
-  op = ops + pc;    \
-  goto* labels[op->kind]
+#define VM_GO(index)        \
+  op = ops + (index);       \
+  goto* op->handler
 #else
 #define VM_CASE(k) case k
-#define VM_NEXT() goto dispatch
+#define VM_GO(index)  \
+  op = ops + (index); \
+  goto dispatch
 #endif
 
-  if (pc < 0 || pc > size) goto done;
+  if (pc < 0 || pc > decoded->size) goto done;
+  op = ops + pc;
 #if !defined(__GNUC__)
 dispatch:
 #endif
-  op = ops + pc;
   switch (op->kind) {
-    VM_CASE(vmUndecoded) : DecodeAt(s, pc, ops[pc]);
-    VM_NEXT();
+    VM_CASE(vmUndecoded) : {
+      const int32_t at = static_cast<int32_t>(op - ops);
+      DecodeAt(s, at, ops[at]);
+#if defined(__GNUC__)
+      ops[at].handler = labels[ops[at].kind];
+#endif
+      VM_GO(at);
+    }
     VM_CASE(vmEnd) : goto done;
     VM_CASE(vmStep) : goto step;
-    VM_CASE(vmNop) : pc = op->next;
-    VM_NEXT();
+    VM_CASE(vmNop) : VM_GO(op->next);
     VM_CASE(vmRet) : {
       if (run.jumpList.empty()) goto done;  // the thread ends
       const scriptCallFrame frame = run.jumpList.back();
       run.jumpList.pop_back();
-      pc = frame.returnAddress;
       base = t->frameBase = frame.savedBase;
-      if (static_cast<uint32_t>(pc) >= static_cast<uint32_t>(size)) goto done;
-      VM_NEXT();
+      if (static_cast<uint32_t>(frame.returnAddress) >= static_cast<uint32_t>(decoded->size)) goto done;
+      VM_GO(frame.returnAddress);
     }
     VM_CASE(vmPop) : {
       if (count == 0 || !stack[count - 1].text.empty()) goto step;
       t->stack.pop_back();
       --count;
-      pc = op->next;
-      VM_NEXT();
+      VM_GO(op->next);
     }
     VM_CASE(vmPush) : {
-      const scriptValue* a = OperandAt<vmAny>(op->aKind, op->a, base, stack, count, constantA);
-      if (!a || !a->text.empty() || count >= static_cast<uint64_t>(scriptModule::Limits().stackValues)) goto step;
+      VM_OPERAND(a, op->aKind, op->a, constantA);
+      if (!a->text.empty() || count >= static_cast<uint64_t>(Limits().stackValues)) goto step;
       // Copy first: the entry may move when the stack grows.
       const int32_t type = a->type, integer = a->integer;
       const uint8_t boolean = a->boolean;
@@ -909,73 +903,93 @@ dispatch:
       pushed.integer = integer;
       pushed.boolean = boolean;
       VM_STACK_AGAIN();
-      pc = op->next;
-      VM_NEXT();
+      VM_GO(op->next);
     }
     VM_CASE(vmCall) : {
-      if (run.jumpList.size() >= static_cast<size_t>(scriptModule::Limits().callDepth)) goto step;
+      if (run.jumpList.size() >= static_cast<size_t>(Limits().callDepth)) goto step;
       run.jumpList.push_back({op->next, t->frameBase});
       base = t->frameBase = static_cast<int32_t>(count);
-      pc = op->target;
       VM_SPEND();
-      VM_NEXT();
+      VM_GO(op->target);
     }
-    VM_CASE(vmJmp) : pc = op->target;
-    VM_SPEND();
-    VM_NEXT();
-#define VM_ARITHMETIC_CASES(n)                                                                                \
-  VM_CASE(vm##n##CF) : if (!IntegerArithmetic<scriptOp##n>(                                                   \
-                               OperandAt<vmConstant>(0, op->a, base, stack, count, constantA),               \
-                               OperandAt<vmFrame>(0, op->b, base, stack, count, constantB))) goto step;      \
-  pc = op->next;                                                                                              \
-  VM_NEXT();                                                                                                  \
-  VM_CASE(vm##n##FF) : if (!IntegerArithmetic<scriptOp##n>(OperandAt<vmFrame>(0, op->a, base, stack, count, constantA), \
-                                                         OperandAt<vmFrame>(0, op->b, base, stack, count, constantB))) \
-      goto step;                                                                                              \
-  pc = op->next;                                                                                              \
-  VM_NEXT();                                                                                                  \
-  VM_CASE(vm##n##G) : if (!IntegerArithmetic<scriptOp##n>(                                                    \
-                              OperandAt<vmAny>(op->aKind, op->a, base, stack, count, constantA),             \
-                              OperandAt<vmAny>(op->bKind, op->b, base, stack, count, constantB))) goto step; \
-  pc = op->next;                                                                                              \
-  VM_NEXT();
+    VM_CASE(vmJmp) : {
+      VM_SPEND();
+      VM_GO(op->target);
+    }
+    // Arithmetic: B keeps its type, so MOV of an integer into an integer sets
+    // the integer and the boolean byte, and leaves texts to Step.
+#define VM_ARITHMETIC_SET(n, b, a)                                   \
+  if constexpr (scriptOp##n == scriptOpMov) {                        \
+    if (!(b).text.empty() || !(a).text.empty()) goto step;           \
+    (b).integer = (a).integer;                                       \
+    (b).boolean = (a).boolean;                                       \
+  } else {                                                           \
+    (b).integer = IntegerOp(scriptOp##n, (b).integer, (a).integer);  \
+  }
+#define VM_ARITHMETIC_CASES(n)                                               \
+  VM_CASE(vm##n##CF) : {                                                     \
+    VM_FRAME_SLOT(b, op->b);                                                 \
+    if (b.type != scriptValueInteger) goto step;                             \
+    if constexpr (scriptOp##n == scriptOpMov) {                              \
+      if (!b.text.empty()) goto step;                                        \
+      b.integer = op->a;                                                     \
+      b.boolean = 0;                                                         \
+    } else {                                                                 \
+      b.integer = IntegerOp(scriptOp##n, b.integer, op->a);                  \
+    }                                                                        \
+    VM_GO(op->next);                                                         \
+  }                                                                          \
+  VM_CASE(vm##n##FF) : {                                                     \
+    VM_FRAME_SLOT(a, op->a);                                                 \
+    VM_FRAME_SLOT(b, op->b);                                                 \
+    if (a.type != scriptValueInteger || b.type != scriptValueInteger) goto step; \
+    VM_ARITHMETIC_SET(n, b, a)                                               \
+    VM_GO(op->next);                                                         \
+  }                                                                          \
+  VM_CASE(vm##n##G) : {                                                      \
+    VM_OPERAND(a, op->aKind, op->a, constantA);                              \
+    VM_OPERAND(b, op->bKind, op->b, constantB);                              \
+    if (a->type != scriptValueInteger || b->type != scriptValueInteger) goto step; \
+    VM_ARITHMETIC_SET(n, *b, *a)                                             \
+    VM_GO(op->next);                                                         \
+  }
     VM_ARITHMETIC(VM_ARITHMETIC_CASES)
-#define VM_BRANCH_TAIL(taken)   \
-  if (taken < 0) goto step;     \
-  if (taken) {                  \
-    pc = op->target;            \
-    VM_SPEND();                 \
-  } else {                      \
-    pc = op->next;              \
-  }                             \
-  VM_NEXT();
-#define VM_BRANCH_CASES(n)                                                                                    \
-  VM_CASE(vm##n##FF) : {                                                                                      \
-    const int taken = IntegerBranch<scriptOp##n>(OperandAt<vmFrame>(0, op->a, base, stack, count, constantA), \
-                                                 OperandAt<vmFrame>(0, op->b, base, stack, count, constantB)); \
-    VM_BRANCH_TAIL(taken)                                                                                     \
-  }                                                                                                           \
-  VM_CASE(vm##n##FC) : {                                                                                      \
-    const int taken =                                                                                         \
-        IntegerBranch<scriptOp##n>(OperandAt<vmFrame>(0, op->a, base, stack, count, constantA),              \
-                                   OperandAt<vmConstant>(0, op->b, base, stack, count, constantB));          \
-    VM_BRANCH_TAIL(taken)                                                                                     \
-  }                                                                                                           \
-  VM_CASE(vm##n##G) : {                                                                                       \
-    const int taken = IntegerBranch<scriptOp##n>(OperandAt<vmAny>(op->aKind, op->a, base, stack, count, constantA), \
-                                                 OperandAt<vmAny>(op->bKind, op->b, base, stack, count, constantB)); \
-    VM_BRANCH_TAIL(taken)                                                                                     \
+#define VM_BRANCH_TAKE(n, x, y)          \
+  if (Holds<scriptOp##n>((x), (y))) {    \
+    VM_SPEND();                          \
+    VM_GO(op->target);                   \
+  }                                      \
+  VM_GO(op->next);
+#define VM_BRANCH_CASES(n)                                                   \
+  VM_CASE(vm##n##FF) : {                                                     \
+    VM_FRAME_SLOT(a, op->a);                                                 \
+    VM_FRAME_SLOT(b, op->b);                                                 \
+    if (a.type != scriptValueInteger || b.type != scriptValueInteger) goto step; \
+    VM_BRANCH_TAKE(n, a.integer, b.integer)                                  \
+  }                                                                          \
+  VM_CASE(vm##n##FC) : {                                                     \
+    VM_FRAME_SLOT(a, op->a);                                                 \
+    if (a.type != scriptValueInteger) goto step;                             \
+    VM_BRANCH_TAKE(n, a.integer, op->b)                                      \
+  }                                                                          \
+  VM_CASE(vm##n##G) : {                                                      \
+    VM_OPERAND(a, op->aKind, op->a, constantA);                              \
+    VM_OPERAND(b, op->bKind, op->b, constantB);                              \
+    if (a->type != scriptValueInteger || b->type != scriptValueInteger) goto step; \
+    VM_BRANCH_TAKE(n, a->integer, b->integer)                                \
   }
     VM_BRANCHES(VM_BRANCH_CASES)
     default: goto step;
   }
 
+spent:
+  Passed(s, r.id, Limits().instructions, " instructions in one run");
+  goto done;
+
 step:
-  // The instruction at pc through Step, then everything it may have changed:
-  // the thread (gone, moved, waiting), its stack and base, the code.
-  r.budget = budget;
-  pc = Step(r, pc);
-  budget = r.budget;
+  // The instruction through Step, then everything it may have changed: the
+  // thread (gone, moved, waiting), its stack and base, the code.
+  pc = Step(r, static_cast<int32_t>(op - ops));
   t = r.t;
   if (!t || pc < 0) goto done;
   VM_STACK_AGAIN();
@@ -983,17 +997,25 @@ step:
   if (s.decoded != decoded) {
     decoded = DecodedFor(s);
     ops = decoded->ops.data();
-    size = decoded->size;
+#if defined(__GNUC__)
+    if (!decoded->handlers) {
+      for (scriptDecodedOp& record : decoded->ops) record.handler = labels[record.kind];
+      decoded->handlers = true;
+    }
+#endif
   }
-  if (pc > size) goto done;
-  VM_NEXT();
+  if (pc > decoded->size) goto done;
+  VM_GO(pc);
 
-done:
-  r.budget = budget;
+done:;
 #undef VM_STACK_AGAIN
+#undef VM_FRAME_SLOT
+#undef VM_OPERAND
 #undef VM_SPEND
 #undef VM_CASE
-#undef VM_NEXT
+#undef VM_GO
+#undef VM_ARITHMETIC_SET
+#undef VM_BRANCH_TAKE
 }
 
 }  // namespace
