@@ -1,6 +1,7 @@
 // The interpreter, one small program per case: values are pushed, the
 // instruction under test runs, and a marker (999) is pushed after it. A case
 // that faults ends the thread before the marker.
+#include <cstring>
 #include <functional>
 
 #include "scriptTestFixture.h"
@@ -51,6 +52,54 @@ const opcodeCase cases[] = {
     {"mov int to string", {S("")}, Arith(scriptOpMov, VmcInt(-3), VmcVar(0)), {S("-3")}, false},
     {"mov to immediate faults", {I(1)}, Arith(scriptOpMov, VmcInt(2), VmcInt(3)), {I(1)}, true},
     {"mov to a slot outside the stack", {I(1)}, Arith(scriptOpMov, VmcInt(2), VmcVar(1)), {I(1)}, true},
+    // Frame-relative operands (the base is 0 here), in every form the
+    // interpreter runs without converting: each integer case, and the same
+    // shapes on other types, outside the stack and mixed with other modes.
+    {"add to a local", {I(40)}, Arith(scriptOpAdd, VmcInt(2), VmcLocal(0)), {I(42)}, false},
+    {"add a local to a local", {I(40), I(2)}, Arith(scriptOpAdd, VmcLocal(1), VmcLocal(0)), {I(42), I(2)}, false},
+    {"add a local to itself", {I(3)}, Arith(scriptOpAdd, VmcLocal(0), VmcLocal(0)), {I(6)}, false},
+    {"sub from a local wraps", {I(INT32_MIN)}, Arith(scriptOpSub, VmcInt(1), VmcLocal(0)), {I(INT32_MAX)}, false},
+    {"mul a local", {I(-6)}, Arith(scriptOpMul, VmcInt(7), VmcLocal(0)), {I(-42)}, false},
+    {"div a local min by -1", {I(INT32_MIN)}, Arith(scriptOpDiv, VmcInt(-1), VmcLocal(0)), {I(INT32_MIN)}, false},
+    {"mod a local by a local 0", {I(7), I(0)}, Arith(scriptOpMod, VmcLocal(1), VmcLocal(0)), {I(0), I(0)}, false},
+    {"and a local", {I(0x0F0F)}, Arith(scriptOpAnd, VmcInt(0x00FF), VmcLocal(0)), {I(0x000F)}, false},
+    {"or a local", {I(0x0F00)}, Arith(scriptOpOr, VmcInt(0x00F0), VmcLocal(0)), {I(0x0FF0)}, false},
+    {"mov to a local", {I(5)}, Arith(scriptOpMov, VmcInt(7), VmcLocal(0)), {I(7)}, false},
+    {"mov a local to a local", {I(5), I(9)}, Arith(scriptOpMov, VmcLocal(1), VmcLocal(0)), {I(9), I(9)}, false},
+    {"mov a local bool to a local int", {I(5), B(true)}, Arith(scriptOpMov, VmcLocal(1), VmcLocal(0)),
+     {I(1), B(true)}, false},
+    {"mov to a local text", {S("x")}, Arith(scriptOpMov, VmcInt(7), VmcLocal(0)), {S("7")}, false},
+    {"add to a local bool", {B(false)}, Arith(scriptOpAdd, VmcInt(1), VmcLocal(0)), {B(true)}, false},
+    {"add to a local text", {S("a")}, Arith(scriptOpAdd, VmcInt(1), VmcLocal(0)), {S("a1")}, false},
+    {"add a local text to a local int", {I(2), S("3")}, Arith(scriptOpAdd, VmcLocal(1), VmcLocal(0)),
+     {I(5), S("3")}, false},
+    {"add to a local above the stack", {I(1)}, Arith(scriptOpAdd, VmcInt(1), VmcLocal(1)), {I(1)}, true},
+    {"add from a local above the stack", {I(1)}, Arith(scriptOpAdd, VmcLocal(1), VmcLocal(0)), {I(1)}, true},
+    {"add to an argument below the stack", {I(1)}, Arith(scriptOpAdd, VmcInt(1), VmcArg(1)), {I(1)}, true},
+    {"add to the farthest argument", {I(1)}, Arith(scriptOpAdd, VmcInt(1), VmcArg(INT32_MIN)), {I(1)}, true},
+    {"add to a negative slot", {I(1)}, Arith(scriptOpAdd, VmcInt(1), VmcVar(-1)), {I(1)}, true},
+    {"add a slot to a local", {I(2), I(3)}, Arith(scriptOpAdd, VmcVar(0), VmcLocal(1)), {I(2), I(5)}, false},
+    {"add a local to a slot", {I(2), I(3)}, Arith(scriptOpAdd, VmcLocal(1), VmcVar(0)), {I(5), I(3)}, false},
+    {"add a boolean to a local", {I(2)}, Arith(scriptOpAdd, VmcBool(true), VmcLocal(0)), {I(3)}, false},
+    {"add a bad boolean to a local", {I(2)}, Arith(scriptOpAdd, VmcBoolRaw(2), VmcLocal(0)), {I(2)}, true},
+    {"jl local local", {I(1), I(2)}, Jump(scriptOpJl, VmcLocal(0), VmcLocal(1)), {I(1), I(2), I(1)}, false},
+    {"jl local local not taken", {I(2), I(2)}, Jump(scriptOpJl, VmcLocal(0), VmcLocal(1)), {I(2), I(2), I(0)},
+     false},
+    {"jge local constant", {I(1)}, Jump(scriptOpJge, VmcLocal(0), VmcInt(1)), {I(1), I(1)}, false},
+    {"jg local constant not taken", {I(1)}, Jump(scriptOpJg, VmcLocal(0), VmcInt(1)), {I(1), I(0)}, false},
+    {"jne local text constant", {S("1")}, Jump(scriptOpJne, VmcLocal(0), VmcInt(1)), {S("1"), I(0)}, false},
+    {"je local text local int", {S("abc"), I(0)}, Jump(scriptOpJe, VmcLocal(0), VmcLocal(1)),
+     {S("abc"), I(0), I(0)}, false},
+    {"jle constant local text", {S("1")}, Jump(scriptOpJle, VmcInt(1), VmcLocal(0)), {S("1"), I(1)}, false},
+    {"je two constants", {}, Jump(scriptOpJe, VmcInt(3), VmcInt(3)), {I(1)}, false},
+    {"jl local above the stack", {I(1)}, Jump(scriptOpJl, VmcLocal(0), VmcLocal(1)), {I(1)}, true},
+    {"jl local constant above the stack", {I(1)}, Jump(scriptOpJl, VmcLocal(1), VmcInt(0)), {I(1)}, true},
+    {"jl slot and local", {I(1), I(2)}, Jump(scriptOpJl, VmcVar(0), VmcLocal(1)), {I(1), I(2), I(1)}, false},
+    {"push a local", {I(4)}, [](VmcCode& c) { c.Push(VmcLocal(0)); }, {I(4), I(4)}, false},
+    {"push a local bool", {B(true)}, [](VmcCode& c) { c.Push(VmcLocal(0)); }, {B(true), B(true)}, false},
+    {"push a local text", {S("ab")}, [](VmcCode& c) { c.Push(VmcLocal(0)); }, {S("ab"), S("ab")}, false},
+    {"push a local above the stack", {I(4)}, [](VmcCode& c) { c.Push(VmcLocal(1)); }, {I(4)}, true},
+    {"pop a text", {I(1), S("ab")}, [](VmcCode& c) { c.Pop(); }, {I(1)}, false},
     // NOT
     {"not string true", {S("true")}, [](VmcCode& c) { c.Not(VmcVar(0)); }, {S("FALSE")}, false},
     {"not string other", {S("abc")}, [](VmcCode& c) { c.Not(VmcVar(0)); }, {S("TRUE")}, false},
@@ -226,6 +275,96 @@ TEST_F(ScriptInterpreter, OpcodeTable) {
     ScriptUnload(id);
   }
   EXPECT_TRUE(Errors().empty());
+}
+
+// Any byte offset can be reached: a jump into the middle of an instruction
+// runs what its bytes there say, and the same bytes still run as the whole
+// instruction when reached from its start.
+TEST_F(ScriptInterpreter, JumpsIntoAnInstructionRunItsBytes) {
+  VmcWriter w;
+  w.code.Push(VmcInt(0));  // the round count at $0
+  const int32_t jump = w.code.Position();
+  w.code.Op(scriptOpJmp);
+  w.code.AddressRaw(0);  // patched below: into the integer of the push
+  w.code.Label("push");
+  const int32_t push = w.code.Position();
+  // An integer whose four bytes are NOPs.
+  const int32_t nops = scriptOpNop | scriptOpNop << 8 | scriptOpNop << 16 | scriptOpNop << 24;
+  w.code.Push(VmcInt(nops));
+  w.code.Arith(scriptOpAdd, VmcInt(1), VmcVar(0));
+  w.code.Jump(scriptOpJl, VmcVar(0), VmcInt(2), "push");
+  w.code.Ret();
+  std::string bytes, error;
+  ASSERT_TRUE(w.Build(bytes, error)) << error;
+  // The code is the last part of the file: find the jump's address there.
+  const size_t codeAt = bytes.size() - w.code.Bytes().size();
+  const int32_t into = push + 2;  // past the opcode and the type byte
+  std::memcpy(&bytes[codeAt + static_cast<size_t>(jump) + 1], &into, sizeof into);
+  scriptID id = Load(bytes);
+  ASSERT_NE(id, 0);
+  // The first round ran the NOPs, the second the push.
+  std::vector<scriptValue> stack = MainStack(id);
+  ASSERT_EQ(stack.size(), 2u);
+  EXPECT_TRUE(SameValue(stack[0], I(2)));
+  EXPECT_TRUE(SameValue(stack[1], I(nops)));
+}
+
+// An instruction that does not decode faults when it is reached, not before:
+// code up to it runs, and code that jumps over it never meets it.
+TEST_F(ScriptInterpreter, BadCodeFaultsWhenReached) {
+  VmcWriter w;
+  w.code.Push(VmcInt(1));
+  w.code.Jmp("over");
+  w.code.Byte(scriptOpPush);
+  w.code.Byte(7);  // no such immediate type
+  w.code.Label("over");
+  w.code.Push(VmcInt(2));
+  w.code.Wait();
+  w.code.Jmp("bad");
+  w.code.Label("bad");
+  w.code.Byte(scriptOpPush);
+  w.code.Byte(7);
+  w.code.Push(VmcInt(3));
+  scriptID id = Load(w);
+  ASSERT_NE(id, 0);
+  EXPECT_EQ(MainStack(id).size(), 2u);
+  EXPECT_TRUE(ScriptIsWaiting(id));
+  ScriptThreadResume(id, -1);
+  EXPECT_EQ(MainStack(id).size(), 2u);
+  EXPECT_FALSE(ScriptIsRunning(id));
+}
+
+// A routine that reads another file into the running script: the thread goes
+// on at its next byte offset in the new code, not with what the old code
+// held there (which it has run before).
+TEST_F(ScriptInterpreter, CodeReadAnewUnderARunningThread) {
+  static int calls = 0;
+  calls = 0;
+  ASSERT_TRUE(ScriptAppRoutineRegister("ReadAnew", [](scriptID id, threadID) {
+    // The first call does nothing, the second reads the other file.
+    return ++calls == 1 || ScriptFileLoad(id, "second.vmc") ? 1 : 0;
+  }));
+  VmcWriter second;
+  second.code.Ret();  // its main code, run by the load, ends at once
+  second.code.Nop();
+  second.code.Nop();
+  second.code.Push(VmcInt(2));  // at 3, where the first file pushes 1
+  second.code.Ret();            // at 9, where the first file jumps back
+  std::string bytes, error;
+  ASSERT_TRUE(second.Build(bytes, error)) << error;
+  folder.write("game/second.vmc", bytes);
+  VmcWriter first;
+  first.code.Label("again");
+  first.code.CallApp(first.RoutineIndex("ReadAnew"));  // three bytes
+  first.code.Push(VmcInt(1));
+  first.code.Jmp("again");
+  scriptID id = Load(first);
+  ASSERT_NE(id, 0);
+  EXPECT_EQ(calls, 2);
+  std::vector<scriptValue> stack = MainStack(id);
+  ASSERT_EQ(stack.size(), 2u);
+  EXPECT_TRUE(SameValue(stack[0], I(1)));
+  EXPECT_TRUE(SameValue(stack[1], I(2)));
 }
 
 TEST_F(ScriptInterpreter, UndefinedOpcodesEndTheThread) {
