@@ -1,28 +1,37 @@
 // fwkScriptVM: the bytecode interpreter and the script threads.
 //
-// One loop (ThreadExecute) decodes and executes instructions until the thread
-// ends, waits or faults; it holds the dispatch and nothing else, one case per
-// opcode. Each case decodes its operands with the one decoder of
-// fwkScriptCode.h, the shapes taken from the opcode table at compile time,
-// into a record on the stack; the decoder's cursor checks every field against
-// the bytes left before it is read. The record's operand sinks resolve each
-// operand as it is read, to a pointer: to its stack entry for a variable, or
-// to one of two scratch values that the loop owns and refills for an
+// Two levels run the code. The decoded form (RunDecoded, at the end of the
+// file) is the loop: each byte offset of a script's code gets a fixed-size
+// record the first time control reaches it, and the records of the common
+// instructions (integer arithmetic, branches and moves on frame or stack
+// slots and integer constants, PUSH, POP, CALL, RET, JMP, NOP) run there
+// with threaded dispatch. Everything else, and every common instruction
+// whose values are not plain integers inside the stack, goes to Step: the
+// exact interpreter of one instruction, which decodes it from the code bytes
+// with the one decoder of fwkScriptCode.h. Step is the reference for what
+// every instruction does; the records only do the same faster where they
+// can, and hand over before writing anything where they cannot.
+//
+// In Step each case decodes its operands, the shapes taken from the opcode
+// table at compile time, into a record on the stack; the decoder's cursor
+// checks every field against the bytes left before it is read. The record's
+// operand sinks resolve each operand as it is read, to a pointer: to its
+// stack entry for a variable, or to one of two scratch values for an
 // immediate, so that decoding allocates nothing (a string immediate reuses
-// the scratch text's storage). Integer operands of integer entries, the common case, take a
-// short path; everything else goes through the one conversion table
+// the scratch text's storage). Values go through the one conversion table
 // (fwkScriptParameter.h). A fault sets the PC to -1 and nothing else: the
 // thread stops silently with its stack as it was. Arithmetic on integers is
 // done in unsigned 32-bit so that it wraps without undefined behaviour; the
 // minimum integer divided by -1 gives itself and MOD gives 0.
 //
 // Instructions that call out (CALLAPP, CALLSYS) may load or unload scripts,
-// resume other threads or add threads, so after each of them the loop finds
-// its thread again by id, and it stops when its script was unloaded; the
+// resume other threads or add threads, so after each of them Step finds its
+// thread again by id, and the thread stops when its script was unloaded; the
 // script itself stays allocated until the loop leaves (BusyEnter/BusyLeave).
-// FORK adds a thread, so the loop takes its thread's address again after it.
-// The code, its size and the format version are taken again after a call out
-// too (a routine may read a file into the script).
+// FORK adds a thread, so Step takes its thread's address again after it. A
+// routine may read a file into the script: the loader drops the decoded
+// form, the loop keeps the one it runs on alive and takes the new one after
+// the call out, and Step reads the code, its size and the version afresh.
 //
 // A runaway thread meets the bounds of scriptLimits: a budget of instructions
 // per run, the values and the bytes of text on its stack (checked where PUSH,
@@ -798,10 +807,26 @@ SCRIPT_VM_INLINE bool Holds(int32_t a, int32_t b) {
   else return a <= b;  // JLE
 }
 
+// Threaded dispatch (computed goto) where the compiler has it; a switch
+// otherwise, or when SCRIPT_VM_SWITCH is defined (the tests build both).
+#if defined(__GNUC__) && !defined(SCRIPT_VM_SWITCH)
+#define SCRIPT_VM_THREADED 1
+#else
+#define SCRIPT_VM_THREADED 0
+#endif
+// g++ merges the dispatch at the end of the records into one shared jump
+// unless told not to; each record keeping its own dispatch is what makes the
+// threading pay.
+#if SCRIPT_VM_THREADED && !defined(__clang__)
+#define SCRIPT_VM_LOOP __attribute__((optimize("no-crossjumping", "no-gcse")))
+#else
+#define SCRIPT_VM_LOOP
+#endif
+
 // Runs a thread from pc on the decoded form until it ends, waits or faults.
 // The loop keeps the stack, its length and the frame base in locals, taken
 // again by the records that change them and after every Step.
-void RunDecoded(vmRun& r, int32_t pc) {
+SCRIPT_VM_LOOP void RunDecoded(vmRun& r, int32_t pc) {
   using namespace scriptModule;
   script& s = r.s;
   std::shared_ptr<scriptDecoded> decoded = DecodedFor(s);
@@ -835,7 +860,7 @@ void RunDecoded(vmRun& r, int32_t pc) {
   // A jump taken or a call: one unit of the budget.
 #define VM_SPEND() \
   if (--r.budget < 0) goto spent
-#if defined(__GNUC__)
+#if SCRIPT_VM_THREADED
   static const void* const labels[vmKinds] = {
       &&vm_vmUndecoded, &&vm_vmEnd, &&vm_vmStep, &&vm_vmRet, &&vm_vmNop, &&vm_vmPop, &&vm_vmPush, &&vm_vmCall,
       &&vm_vmJmp,
@@ -863,14 +888,14 @@ void RunDecoded(vmRun& r, int32_t pc) {
 
   if (pc < 0 || pc > decoded->size) goto done;
   op = ops + pc;
-#if !defined(__GNUC__)
+#if !SCRIPT_VM_THREADED
 dispatch:
 #endif
   switch (op->kind) {
     VM_CASE(vmUndecoded) : {
       const int32_t at = static_cast<int32_t>(op - ops);
       DecodeAt(s, at, ops[at]);
-#if defined(__GNUC__)
+#if SCRIPT_VM_THREADED
       ops[at].handler = labels[ops[at].kind];
 #endif
       VM_GO(at);
@@ -997,7 +1022,7 @@ step:
   if (s.decoded != decoded) {
     decoded = DecodedFor(s);
     ops = decoded->ops.data();
-#if defined(__GNUC__)
+#if SCRIPT_VM_THREADED
     if (!decoded->handlers) {
       for (scriptDecodedOp& record : decoded->ops) record.handler = labels[record.kind];
       decoded->handlers = true;
