@@ -784,9 +784,20 @@ void DecodeAt(const script& s, int32_t pc, scriptDecodedOp& op) {
   }
 }
 
+// Code above this size is not decoded (its records would take 32 bytes per
+// byte of code): it runs through Step alone, as fast as before decoding.
+// Real scripts are a few kilobytes.
+constexpr size_t decodedCodeBytesMax = size_t(1) << 20;
+
+// Runs a thread from pc through Step alone.
+void RunSteps(vmRun& r, int32_t pc) {
+  while (pc >= 0 && r.t) pc = Step(r, pc);
+}
+
 // The decoded form of a script's code, made at its first run and again
-// after the code was read anew.
+// after the code was read anew; none for code too large to decode.
 std::shared_ptr<scriptDecoded> DecodedFor(script& s) {
+  if (s.code.size() > decodedCodeBytesMax) return nullptr;
   if (!s.decoded) {
     s.decoded = std::make_shared<scriptDecoded>();
     s.decoded->size = static_cast<int32_t>(s.code.size());
@@ -830,6 +841,7 @@ SCRIPT_VM_LOOP void RunDecoded(vmRun& r, int32_t pc) {
   using namespace scriptModule;
   script& s = r.s;
   std::shared_ptr<scriptDecoded> decoded = DecodedFor(s);
+  if (!decoded) return RunSteps(r, pc);
   scriptDecodedOp* ops = decoded->ops.data();
   scriptThread* t = r.t;
   scriptRunData& run = r.run;
@@ -1021,6 +1033,10 @@ step:
   base = t->frameBase;
   if (s.decoded != decoded) {
     decoded = DecodedFor(s);
+    if (!decoded) {
+      RunSteps(r, pc);
+      goto done;
+    }
     ops = decoded->ops.data();
 #if SCRIPT_VM_THREADED
     if (!decoded->handlers) {

@@ -367,6 +367,28 @@ TEST_F(ScriptInterpreter, CodeReadAnewUnderARunningThread) {
   EXPECT_TRUE(SameValue(stack[1], I(2)));
 }
 
+// Code too large to decode runs instruction by instruction from its bytes,
+// with the same results.
+TEST_F(ScriptInterpreter, LargeCodeRunsUndecoded) {
+  VmcWriter w;
+  w.code.Push(VmcInt(0));
+  w.code.Label("again");
+  w.code.Arith(scriptOpAdd, VmcInt(1), VmcLocal(0));
+  w.code.Jump(scriptOpJl, VmcLocal(0), VmcInt(3), "over");
+  w.code.Push(VmcInt(7));
+  w.code.Ret();
+  w.code.Label("over");
+  for (int i = 0; i < (1 << 20); ++i) w.code.Byte(scriptOpNop);
+  w.code.Jmp("again");
+  scriptID id = Load(w);
+  ASSERT_NE(id, 0);
+  EXPECT_GT(ScriptCodeSizeGet(id), 1 << 20);
+  std::vector<scriptValue> stack = MainStack(id);
+  ASSERT_EQ(stack.size(), 2u);
+  EXPECT_TRUE(SameValue(stack[0], I(3)));
+  EXPECT_TRUE(SameValue(stack[1], I(7)));
+}
+
 TEST_F(ScriptInterpreter, UndefinedOpcodesEndTheThread) {
   for (int op = 0; op < 64; ++op) {
     bool defined = op == 0 || op == 1 || op == 5 || (op >= 10 && op <= 26) || (op >= 31 && op <= 37);
