@@ -397,6 +397,10 @@ SCRIPT_VM_INLINE int32_t Arithmetic(codeCursor& c, uint8_t byte, const script& s
   return c.pc;
 }
 
+// The opcodes of the arithmetic and the branches, for the tables below.
+#define VM_ARITHMETIC(X) X(Mov) X(Add) X(Sub) X(And) X(Or) X(Mul) X(Div) X(Mod)
+#define VM_BRANCHES(X) X(Jne) X(Je) X(Jge) X(Jl) X(Jg) X(Jle)
+
 // The state of one run of the interpreter that Step works on.
 struct vmRun {
   script& s;
@@ -471,38 +475,15 @@ __attribute__((noinline)) int32_t Step(vmRun& r, int32_t pc) {
       pc = in.address;
       goto back;
     }
-    case scriptOpJne:
-      pc = ConditionalJump<scriptOpJne>(c, byte, *t, version, scratchA, scratchB, taken);
-      if (taken) goto back;
-      break;
-    case scriptOpJe:
-      pc = ConditionalJump<scriptOpJe>(c, byte, *t, version, scratchA, scratchB, taken);
-      if (taken) goto back;
-      break;
-    case scriptOpJge:
-      pc = ConditionalJump<scriptOpJge>(c, byte, *t, version, scratchA, scratchB, taken);
-      if (taken) goto back;
-      break;
-    case scriptOpJl:
-      pc = ConditionalJump<scriptOpJl>(c, byte, *t, version, scratchA, scratchB, taken);
-      if (taken) goto back;
-      break;
-    case scriptOpJg:
-      pc = ConditionalJump<scriptOpJg>(c, byte, *t, version, scratchA, scratchB, taken);
-      if (taken) goto back;
-      break;
-    case scriptOpJle:
-      pc = ConditionalJump<scriptOpJle>(c, byte, *t, version, scratchA, scratchB, taken);
-      if (taken) goto back;
-      break;
-    case scriptOpMov: pc = Arithmetic<scriptOpMov>(c, byte, s, *t, version, scratchA); break;
-    case scriptOpAdd: pc = Arithmetic<scriptOpAdd>(c, byte, s, *t, version, scratchA); break;
-    case scriptOpSub: pc = Arithmetic<scriptOpSub>(c, byte, s, *t, version, scratchA); break;
-    case scriptOpAnd: pc = Arithmetic<scriptOpAnd>(c, byte, s, *t, version, scratchA); break;
-    case scriptOpOr: pc = Arithmetic<scriptOpOr>(c, byte, s, *t, version, scratchA); break;
-    case scriptOpMul: pc = Arithmetic<scriptOpMul>(c, byte, s, *t, version, scratchA); break;
-    case scriptOpDiv: pc = Arithmetic<scriptOpDiv>(c, byte, s, *t, version, scratchA); break;
-    case scriptOpMod: pc = Arithmetic<scriptOpMod>(c, byte, s, *t, version, scratchA); break;
+#define VM_STEP_BRANCH(n)                                                                \
+  case scriptOp##n:                                                                      \
+    pc = ConditionalJump<scriptOp##n>(c, byte, *t, version, scratchA, scratchB, taken); \
+    if (taken) goto back;                                                                \
+    break;
+      VM_BRANCHES(VM_STEP_BRANCH)
+#define VM_STEP_ARITHMETIC(n) \
+  case scriptOp##n: pc = Arithmetic<scriptOp##n>(c, byte, s, *t, version, scratchA); break;
+      VM_ARITHMETIC(VM_STEP_ARITHMETIC)
     case scriptOpPush: {
       vmInstruction in = Record(byte, *t, code, scratchA, scratchB);
       if (!Decode<scriptOpPush>(c, version, in)) break;
@@ -649,17 +630,14 @@ back:
 // code; everything else (the other opcodes, texts, booleans, operands that
 // can never resolve, code that does not decode) becomes a record that runs
 // the instruction through Step above. The records run only the common case:
-// integer values on slots inside the stack and bounds not reached. Anything
-// else finds the values it needs elsewhere and hands the instruction to Step
-// unchanged, which has written nothing yet, so every fault, conversion,
-// bound and line is Step's, byte for byte.
+// integer values on slots inside the stack and bounds not reached. In any
+// other case a record hands its instruction to Step before it has written
+// anything, so every fault, conversion, bound and line is Step's, byte for
+// byte. The records take 32 bytes per byte of code.
 
 // Where a record's operand is: an offset from the frame base, a stack index
 // or an integer constant.
 enum vmOperandKind : uint8_t { vmFrame, vmStack, vmConstant };
-
-#define VM_ARITHMETIC(X) X(Mov) X(Add) X(Sub) X(And) X(Or) X(Mul) X(Div) X(Mod)
-#define VM_BRANCHES(X) X(Jne) X(Je) X(Jge) X(Jl) X(Jg) X(Jle)
 
 // What a record does. Arithmetic comes as constant A into frame B (CF),
 // frame into frame (FF) and any operands (G); branches as frame with frame
@@ -705,8 +683,8 @@ bool OperandRecord(const scriptOperand& o, uint8_t& kind, int32_t& value) {
   return true;
 }
 
-// Decodes the instruction at pc into its record (vmStep when the record
-// cannot say it).
+// Reads the operands of the instruction at pc, an Op, as the shared decoder
+// sees them; false when they do not decode.
 template <uint8_t Op>
 bool ReadInstruction(const uint8_t* code, int32_t size, int32_t version, int32_t pc, scriptInstruction& in) {
   scriptCodeCursor c{code, size, pc + 1};
@@ -717,6 +695,8 @@ bool ReadInstruction(const uint8_t* code, int32_t size, int32_t version, int32_t
   return true;
 }
 
+// The records of MOV to MOD and of the branches: the kinds of an opcode are
+// consecutive, the constant-into-frame (or frame-with-frame) one first.
 template <uint8_t Op>
 void DecodeArithmetic(const uint8_t* code, int32_t size, int32_t version, int32_t pc, scriptDecodedOp& op,
                       uint8_t kindCF) {
@@ -744,6 +724,7 @@ void DecodeBranch(const uint8_t* code, int32_t size, int32_t version, int32_t pc
   else op.kind = kindFF + 2;
 }
 
+// The record of the instruction at pc (vmStep when a record cannot say it).
 void DecodeAt(const script& s, int32_t pc, scriptDecodedOp& op) {
   const uint8_t* code = s.code.data();
   const int32_t size = static_cast<int32_t>(s.code.size());
@@ -790,7 +771,7 @@ void DecodeAt(const script& s, int32_t pc, scriptDecodedOp& op) {
 constexpr size_t decodedCodeBytesMax = size_t(1) << 20;
 
 // Runs a thread from pc through Step alone.
-void RunSteps(vmRun& r, int32_t pc) {
+__attribute__((noinline)) void RunSteps(vmRun& r, int32_t pc) {
   while (pc >= 0 && r.t) pc = Step(r, pc);
 }
 
@@ -839,20 +820,19 @@ SCRIPT_VM_INLINE bool Holds(int32_t a, int32_t b) {
 // again by the records that change them and after every Step.
 SCRIPT_VM_LOOP void RunDecoded(vmRun& r, int32_t pc) {
   using namespace scriptModule;
-  script& s = r.s;
-  std::shared_ptr<scriptDecoded> decoded = DecodedFor(s);
+  // The thread, its run state and the script are reached through r, which
+  // leaves the registers to the loop's own values.
+  std::shared_ptr<scriptDecoded> decoded = DecodedFor(r.s);
   if (!decoded) return RunSteps(r, pc);
   scriptDecodedOp* ops = decoded->ops.data();
-  scriptThread* t = r.t;
-  scriptRunData& run = r.run;
-  scriptValue* stack = t->stack.data();
-  uint64_t count = t->stack.size();
-  int64_t base = t->frameBase;
+  scriptValue* stack = r.t->stack.data();
+  uint64_t count = r.t->stack.size();
+  int64_t base = r.t->frameBase;
   // The integer constant of a generic record's operand.
   scriptValue constantA, constantB;
   const scriptDecodedOp* op = nullptr;
 
-#define VM_STACK_AGAIN() (stack = t->stack.data(), count = t->stack.size())
+#define VM_STACK_AGAIN() (stack = r.t->stack.data(), count = r.t->stack.size())
   // The stack entry of a frame operand, or Step when it lies outside.
 #define VM_FRAME_SLOT(var, offset)                                 \
   const uint64_t var##At = static_cast<uint64_t>(base + (offset)); \
@@ -906,7 +886,7 @@ dispatch:
   switch (op->kind) {
     VM_CASE(vmUndecoded) : {
       const int32_t at = static_cast<int32_t>(op - ops);
-      DecodeAt(s, at, ops[at]);
+      DecodeAt(r.s, at, ops[at]);
 #if SCRIPT_VM_THREADED
       ops[at].handler = labels[ops[at].kind];
 #endif
@@ -916,16 +896,16 @@ dispatch:
     VM_CASE(vmStep) : goto step;
     VM_CASE(vmNop) : VM_GO(op->next);
     VM_CASE(vmRet) : {
-      if (run.jumpList.empty()) goto done;  // the thread ends
-      const scriptCallFrame frame = run.jumpList.back();
-      run.jumpList.pop_back();
-      base = t->frameBase = frame.savedBase;
+      if (r.run.jumpList.empty()) goto done;  // the thread ends
+      const scriptCallFrame frame = r.run.jumpList.back();
+      r.run.jumpList.pop_back();
+      base = r.t->frameBase = frame.savedBase;
       if (static_cast<uint32_t>(frame.returnAddress) >= static_cast<uint32_t>(decoded->size)) goto done;
       VM_GO(frame.returnAddress);
     }
     VM_CASE(vmPop) : {
       if (count == 0 || !stack[count - 1].text.empty()) goto step;
-      t->stack.pop_back();
+      r.t->stack.pop_back();
       --count;
       VM_GO(op->next);
     }
@@ -935,7 +915,7 @@ dispatch:
       // Copy first: the entry may move when the stack grows.
       const int32_t type = a->type, integer = a->integer;
       const uint8_t boolean = a->boolean;
-      scriptValue& pushed = t->stack.emplace_back();
+      scriptValue& pushed = r.t->stack.emplace_back();
       pushed.type = type;
       pushed.integer = integer;
       pushed.boolean = boolean;
@@ -943,9 +923,9 @@ dispatch:
       VM_GO(op->next);
     }
     VM_CASE(vmCall) : {
-      if (run.jumpList.size() >= static_cast<size_t>(Limits().callDepth)) goto step;
-      run.jumpList.push_back({op->next, t->frameBase});
-      base = t->frameBase = static_cast<int32_t>(count);
+      if (r.run.jumpList.size() >= static_cast<size_t>(Limits().callDepth)) goto step;
+      r.run.jumpList.push_back({op->next, r.t->frameBase});
+      base = r.t->frameBase = static_cast<int32_t>(count);
       VM_SPEND();
       VM_GO(op->target);
     }
@@ -1020,19 +1000,18 @@ dispatch:
   }
 
 spent:
-  Passed(s, r.id, Limits().instructions, " instructions in one run");
+  Passed(r.s, r.id, Limits().instructions, " instructions in one run");
   goto done;
 
 step:
   // The instruction through Step, then everything it may have changed: the
   // thread (gone, moved, waiting), its stack and base, the code.
   pc = Step(r, static_cast<int32_t>(op - ops));
-  t = r.t;
-  if (!t || pc < 0) goto done;
+  if (!r.t || pc < 0) goto done;
   VM_STACK_AGAIN();
-  base = t->frameBase;
-  if (s.decoded != decoded) {
-    decoded = DecodedFor(s);
+  base = r.t->frameBase;
+  if (r.s.decoded != decoded) {
+    decoded = DecodedFor(r.s);
     if (!decoded) {
       RunSteps(r, pc);
       goto done;
