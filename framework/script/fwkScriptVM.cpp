@@ -860,10 +860,11 @@ SCRIPT_VM_LOOP void RunDecoded(vmRun& r, int32_t pc) {
       VM_ARITHMETIC(VM_ARITHMETIC_LABELS)
 #define VM_BRANCH_LABELS(n) &&vm_vm##n##FF, &&vm_vm##n##FC, &&vm_vm##n##G,
       VM_BRANCHES(VM_BRANCH_LABELS)};
-  if (!decoded->handlers) {
-    // A new form: every record decodes itself when first reached.
-    for (scriptDecodedOp& record : decoded->ops) record.handler = labels[record.kind];
-    decoded->handlers = true;
+  // A new form: every record decodes itself when first reached.
+#define VM_HANDLERS_SET()                                                                  \
+  if (!decoded->handlers) {                                                                \
+    for (scriptDecodedOp& record : decoded->ops) record.handler = labels[record.kind];     \
+    decoded->handlers = true;                                                              \
   }
 #define VM_CASE(k) \
   case k:          \
@@ -872,12 +873,14 @@ SCRIPT_VM_LOOP void RunDecoded(vmRun& r, int32_t pc) {
   op = ops + (index);       \
   goto* op->handler
 #else
+#define VM_HANDLERS_SET()
 #define VM_CASE(k) case k
 #define VM_GO(index)  \
   op = ops + (index); \
   goto dispatch
 #endif
 
+  VM_HANDLERS_SET();
   if (pc < 0 || pc > decoded->size) goto done;
   op = ops + pc;
 #if !SCRIPT_VM_THREADED
@@ -1017,18 +1020,14 @@ step:
       goto done;
     }
     ops = decoded->ops.data();
-#if SCRIPT_VM_THREADED
-    if (!decoded->handlers) {
-      for (scriptDecodedOp& record : decoded->ops) record.handler = labels[record.kind];
-      decoded->handlers = true;
-    }
-#endif
+    VM_HANDLERS_SET();
   }
   if (pc > decoded->size) goto done;
   VM_GO(pc);
 
 done:;
 #undef VM_STACK_AGAIN
+#undef VM_HANDLERS_SET
 #undef VM_FRAME_SLOT
 #undef VM_OPERAND
 #undef VM_SPEND
