@@ -3,6 +3,7 @@
 // that faults ends the thread before the marker.
 #include <cstring>
 #include <functional>
+#include <random>
 
 #include "scriptTestFixture.h"
 
@@ -85,8 +86,10 @@ const opcodeCase cases[] = {
     {"jl local local", {I(1), I(2)}, Jump(scriptOpJl, VmcLocal(0), VmcLocal(1)), {I(1), I(2), I(1)}, false},
     {"jl local local not taken", {I(2), I(2)}, Jump(scriptOpJl, VmcLocal(0), VmcLocal(1)), {I(2), I(2), I(0)},
      false},
-    {"jge local constant", {I(1)}, Jump(scriptOpJge, VmcLocal(0), VmcInt(1)), {I(1), I(1)}, false},
-    {"jg local constant not taken", {I(1)}, Jump(scriptOpJg, VmcLocal(0), VmcInt(1)), {I(1), I(0)}, false},
+    {"jge local constant", {I(2)}, Jump(scriptOpJge, VmcLocal(0), VmcInt(1)), {I(2), I(1)}, false},
+    {"jg local constant not taken", {I(0)}, Jump(scriptOpJg, VmcLocal(0), VmcInt(1)), {I(0), I(0)}, false},
+    {"jle local local not taken", {I(3), I(2)}, Jump(scriptOpJle, VmcLocal(0), VmcLocal(1)), {I(3), I(2), I(0)},
+     false},
     {"jne local text constant", {S("1")}, Jump(scriptOpJne, VmcLocal(0), VmcInt(1)), {S("1"), I(0)}, false},
     {"je local text local int", {S("abc"), I(0)}, Jump(scriptOpJe, VmcLocal(0), VmcLocal(1)),
      {S("abc"), I(0), I(0)}, false},
@@ -100,6 +103,19 @@ const opcodeCase cases[] = {
     {"push a local text", {S("ab")}, [](VmcCode& c) { c.Push(VmcLocal(0)); }, {S("ab"), S("ab")}, false},
     {"push a local above the stack", {I(4)}, [](VmcCode& c) { c.Push(VmcLocal(1)); }, {I(4)}, true},
     {"pop a text", {I(1), S("ab")}, [](VmcCode& c) { c.Pop(); }, {I(1)}, false},
+    {"a call's locals and the caller's after its return", {I(5)},
+     [](VmcCode& c) {
+       c.Call("f");
+       c.Arith(scriptOpAdd, VmcInt(1), VmcLocal(0));
+       c.Jmp("done");
+       c.Label("f");
+       c.Push(VmcInt(7));
+       c.Arith(scriptOpAdd, VmcInt(2), VmcLocal(0));
+       c.Arith(scriptOpAdd, VmcInt(3), VmcArg(1));
+       c.Ret();
+       c.Label("done");
+     },
+     {I(9), I(9)}, false},
     // NOT
     {"not string true", {S("true")}, [](VmcCode& c) { c.Not(VmcVar(0)); }, {S("FALSE")}, false},
     {"not string other", {S("abc")}, [](VmcCode& c) { c.Not(VmcVar(0)); }, {S("TRUE")}, false},
@@ -476,3 +492,139 @@ TEST_F(ScriptInterpreter, EventsWithoutAListenerAreDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+// A random program over the instructions the decoded records run, in every
+// operand form (frame, stack and argument slots, integer, boolean and text
+// immediates, slots outside the stack), with branches, jumps and calls to
+// instruction starts, into instructions and outside the code.
+VmcCode RandomProgram(std::mt19937& random) {
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
+  auto operand = [&]() {
+    switch (pick(12)) {
+      case 0:
+      case 9:
+      case 10: return VmcInt(pick(7) - 3);
+      case 1: return VmcInt(pick(2) ? INT32_MIN : INT32_MAX);
+      case 2: return VmcBool(pick(2) != 0);
+      case 3: {
+        static const char* const texts[] = {"", "1", "abc", "TRUE", "-2"};
+        return VmcStr(texts[pick(5)]);
+      }
+      case 4: return VmcVar(pick(6) - 1);
+      case 5: return VmcArg(pick(3));
+      case 6: return pick(8) ? VmcLocal(pick(4)) : VmcBoolRaw(2);
+      default: return VmcLocal(pick(3));
+    }
+  };
+  const int count = 24;
+  VmcCode c;
+  for (int i = 0; i < 4; ++i) c.Push(i < 3 ? VmcInt(pick(7) - 3) : operand());
+  auto target = [&](vmcInstruction& in) {
+    const int kind = pick(10);
+    if (kind == 0) {
+      in.rawAddress = true;
+      in.address = pick(2) ? -1 : 1 << 22;  // outside the padded code too
+    } else if (kind == 1) {
+      in.rawAddress = true;
+      in.address = pick(40);  // often inside an instruction
+    } else {
+      in.label = "L" + std::to_string(pick(count + 1));
+    }
+  };
+  static const uint8_t arithmetic[] = {scriptOpMov, scriptOpAdd, scriptOpSub, scriptOpAnd,
+                                       scriptOpOr,  scriptOpMul, scriptOpDiv, scriptOpMod};
+  static const uint8_t branches[] = {scriptOpJne, scriptOpJe, scriptOpJge, scriptOpJl, scriptOpJg, scriptOpJle};
+  for (int i = 0; i < count; ++i) {
+    c.Label("L" + std::to_string(i));
+    vmcInstruction in;
+    const int what = pick(20);
+    if (what < 8) {
+      in.opcode = arithmetic[pick(8)];
+      in.a = operand();
+      in.b = pick(6) ? VmcLocal(pick(4)) : operand();
+    } else if (what < 11) {
+      in.opcode = scriptOpPush;
+      in.a = operand();
+    } else if (what < 14) {
+      in.opcode = branches[pick(6)];
+      in.a = operand();
+      in.b = operand();
+      target(in);
+    } else if (what == 14) {
+      in.opcode = scriptOpJmp;
+      target(in);
+    } else if (what == 15) {
+      in.opcode = scriptOpCall;
+      target(in);
+    } else if (what == 16) {
+      in.opcode = scriptOpRet;
+    } else if (what == 17) {
+      in.opcode = scriptOpPop;
+    } else if (what == 18) {
+      in.opcode = scriptOpNot;
+      in.a = operand();
+    } else {
+      in.opcode = scriptOpNop;
+    }
+    c.Instruction(in);
+  }
+  c.Label("L" + std::to_string(count));
+  c.Ret();
+  return c;
+}
+
+// What a run leaves: the main stack and the bounds its lines name.
+struct runResult {
+  std::vector<scriptValue> stack;
+  std::vector<std::string> bounds;
+};
+
+}  // namespace
+
+// The decoded records against the byte-decoding step alone, on random
+// programs: code above a megabyte is not decoded, so the same program padded
+// past that size runs instruction by instruction from its bytes. The padding
+// is undefined opcodes, so falling or jumping past the program's end still
+// ends the thread. Both must leave the same stack and the same lines.
+TEST_F(ScriptInterpreter, DecodedRunsAsTheBytesDo) {
+  scriptLimits limits = ScriptLimitsGet();
+  limits.instructions = 3000;
+  limits.stackValues = 48;
+  limits.callDepth = 12;
+  limits.textBytes = 4096;
+  ScriptLimitsSet(limits);
+  std::mt19937 random(20261219);
+  size_t linesSeen = 0;
+  for (int program = 0; program < 200; ++program) {
+    SCOPED_TRACE(program);
+    VmcCode code = RandomProgram(random);
+    std::string error;
+    ASSERT_TRUE(code.Finish(error)) << error;
+    runResult results[2];
+    for (int padded = 0; padded < 2; ++padded) {
+      VmcWriter w;
+      for (uint8_t byte : code.Bytes()) w.code.Byte(byte);
+      if (padded)
+        for (int i = 0; i < (1 << 20) + 1; ++i) w.code.Byte(2);  // an undefined opcode
+      const size_t before = Errors().size();
+      scriptID id = Load(w, padded ? "padded.vmc" : "decoded.vmc");
+      ASSERT_NE(id, 0);
+      results[padded].stack = MainStack(id);
+      std::vector<std::string> lines = Errors();
+      for (size_t i = before; i < lines.size(); ++i)
+        results[padded].bounds.push_back(lines[i].substr(lines[i].find(" passed the limit")));
+      EXPECT_FALSE(ScriptIsRunning(id));
+      ScriptUnload(id);
+    }
+    ASSERT_EQ(results[0].stack.size(), results[1].stack.size());
+    for (size_t i = 0; i < results[0].stack.size(); ++i)
+      EXPECT_TRUE(SameValue(results[0].stack[i], results[1].stack[i]))
+          << i << ": " << Describe(results[0].stack[i]) << " vs " << Describe(results[1].stack[i]);
+    EXPECT_EQ(results[0].bounds, results[1].bounds);
+    linesSeen += results[0].bounds.size();
+  }
+  // The programs reach the bounds too.
+  EXPECT_GT(linesSeen, 0u);
+}
