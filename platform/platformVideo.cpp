@@ -714,6 +714,9 @@ void PlatformWindowEventHandlerRemove(int id) { windowListeners.remove(id); }
 
 void PlatformEventsPump() {
   PlatformFixedTimeStep();
+  PlatformFixedAudioStep();
+  SDL_Window* any = video.windows.empty() ? nullptr : video.windows.begin()->second.window;
+  PlatformFrameGatePass(video.active ? any : nullptr);
   if (!video.active) return;
   SDL_Event event;
   while (SDL_PollEvent(&event)) dispatch(event);
