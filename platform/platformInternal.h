@@ -40,6 +40,11 @@ void PlatformFrameGatePass(SDL_Window* anyWindow);
 // given as found.
 void* PlatformFixedAudioSymbol(void* library, const char* symbol, void* found);
 void PlatformFixedAudioStep();
+// The frame figures of PALLWICK_FRAME_TIMES (platformReplay.cpp): a line at
+// each pump, the swaps timed in between.
+void PlatformFrameFiguresPump();
+void PlatformFrameFiguresSwapBegin();
+void PlatformFrameFiguresSwapEnd();
 
 const std::vector<std::string>& PlatformRealParams();
 int PlatformRealTerminationSignal();

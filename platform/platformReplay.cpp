@@ -1,5 +1,5 @@
-// Replaying a run the same way: the harness's frame gate and the sound
-// device of fixed-step time.
+// Replaying a run the same way and measuring it: the harness's frame gate,
+// the sound device of fixed-step time and the frame figures.
 //
 // The frame gate (PALLWICK_FRAME_GATE=<folder>) lets the test harness give
 // real X input at frame numbers of its choosing. A frame here is one pass
@@ -40,6 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -238,4 +239,93 @@ void PlatformFixedAudioStep() {
   if (frames == 0) return;
   audio.samples.resize(static_cast<size_t>(frames) * 2u);
   audio.render(audio.loopback, audio.samples.data(), static_cast<ALCsizei>(frames));
+}
+
+// --- frame figures ------------------------------------------------------------
+//
+// PALLWICK_FRAME_TIMES=<file>: one line per pass of the event pump, for the
+// harness's figures of a room:
+//   <frame> <pump us> <cpu us> <swaps> <swap cpu us> <swap us> <watched bytes>
+//   <swap end us>
+// the frame number (as the gate counts), the real time of the pump
+// (CLOCK_REALTIME, microseconds), the CPU time this thread spent since the
+// last pump, how many buffer swaps there were since and the CPU and real
+// time spent inside them (where the software rasteriser draws the frame),
+// and the size of the file PALLWICK_FRAME_TIMES_WATCH names at the pump (-1
+// when it names none or the file is missing), which places a line of a log
+// in the frames, and the real time the last of those swaps ended (0 when
+// there was none). The CPU time of a frame outside its swaps is the
+// program's own work with the GL calls it makes.
+
+namespace {
+
+int64_t clockMicroseconds(clockid_t clock) {
+  timespec now;
+  ::clock_gettime(clock, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+struct frameFigures {
+  bool read = false;
+  FILE* file = nullptr;
+  std::string watched;
+  uint64_t frame = 0;
+  int64_t cpuAtPump = 0;
+  int swaps = 0;
+  int64_t swapCpu = 0, swapReal = 0;
+  int64_t swapCpuStart = 0, swapRealStart = 0;
+  int64_t swapEnd = 0;
+  ~frameFigures() {
+    if (file) std::fclose(file);
+  }
+};
+
+frameFigures figures;
+
+bool figuresOn() {
+  if (!figures.read) {
+    figures.read = true;
+    const char* name = std::getenv("PALLWICK_FRAME_TIMES");
+    if (name && *name) figures.file = std::fopen(name, "w");
+    const char* watched = std::getenv("PALLWICK_FRAME_TIMES_WATCH");
+    if (watched) figures.watched = watched;
+    figures.cpuAtPump = clockMicroseconds(CLOCK_THREAD_CPUTIME_ID);
+  }
+  return figures.file != nullptr;
+}
+
+}  // namespace
+
+void PlatformFrameFiguresPump() {
+  if (!figuresOn()) return;
+  const int64_t cpu = clockMicroseconds(CLOCK_THREAD_CPUTIME_ID);
+  long long size = -1;
+  struct stat info;
+  if (!figures.watched.empty() && ::stat(figures.watched.c_str(), &info) == 0) size = info.st_size;
+  ++figures.frame;
+  std::fprintf(figures.file, "%llu %lld %lld %d %lld %lld %lld %lld\n",
+               static_cast<unsigned long long>(figures.frame),
+               static_cast<long long>(clockMicroseconds(CLOCK_REALTIME)),
+               static_cast<long long>(cpu - figures.cpuAtPump), figures.swaps,
+               static_cast<long long>(figures.swapCpu), static_cast<long long>(figures.swapReal), size,
+               static_cast<long long>(figures.swapEnd));
+  if (figures.frame % 64 == 0) std::fflush(figures.file);
+  figures.swaps = 0;
+  figures.swapCpu = figures.swapReal = figures.swapEnd = 0;
+  // What this line cost is not the next frame's.
+  figures.cpuAtPump = clockMicroseconds(CLOCK_THREAD_CPUTIME_ID);
+}
+
+void PlatformFrameFiguresSwapBegin() {
+  if (!figuresOn()) return;
+  figures.swapCpuStart = clockMicroseconds(CLOCK_THREAD_CPUTIME_ID);
+  figures.swapRealStart = clockMicroseconds(CLOCK_MONOTONIC);
+}
+
+void PlatformFrameFiguresSwapEnd() {
+  if (!figures.file) return;
+  ++figures.swaps;
+  figures.swapCpu += clockMicroseconds(CLOCK_THREAD_CPUTIME_ID) - figures.swapCpuStart;
+  figures.swapReal += clockMicroseconds(CLOCK_MONOTONIC) - figures.swapRealStart;
+  figures.swapEnd = clockMicroseconds(CLOCK_REALTIME);
 }
