@@ -2,7 +2,8 @@
 #
 # Usage: source common.bash; source game.bash; e2e_start <executable>
 #        e2e_root loose|archive|patch|damaged   (a private game folder)
-#        e2e_launch [switches]                  (starts it in the background)
+#        e2e_launch [switches]                  (starts it in the background,
+#                                               under E2E_LAUNCH_WRAPPER when set)
 #        e2e_launch_unanswered [switches]       (the same, boxes left to the system)
 #        e2e_wait_log TEXT SECONDS              (a results.log line containing TEXT)
 #        e2e_click X Y, e2e_drag X1 Y1 X2 Y2    (in the pages' 1280 x 720 layout)
@@ -109,7 +110,8 @@ e2e_launch_with_path() {
     export PALLWICK_FRAME_GATE="$GATE_DIR"
   fi
   GAME_START=$(date +%s%N)
-  PATH="$path" "$ROOT/pallwick" -window -sleep 1 "$@" >>"$WORK/stdout.txt" 2>>"$WORK/stderr.txt" &
+  # shellcheck disable=SC2086
+  PATH="$path" ${E2E_LAUNCH_WRAPPER:-} "$ROOT/pallwick" -window -sleep 1 "$@" >>"$WORK/stdout.txt" 2>>"$WORK/stderr.txt" &
   GAME_PID=$!
   if e2e_gated; then
     unset PALLWICK_FRAME_GATE
