@@ -6,10 +6,12 @@
 # detective walks round the bench and back for a few seconds; then quit.
 # Printed: the time from the "New Game" click (the button's release) to the
 # end of the swap of the room's first frame; frames per second in the
-# street; the program's own CPU time per frame outside the swaps, where the
-# software rasteriser draws (median and mean); the CPU time inside the
-# swaps; the resident memory in the street. Goals: the room within 0.5 s,
-# own work under 1 ms a frame, under 150 MB resident.
+# street; the main thread's CPU time per frame outside the swaps (median and
+# mean: the program's own work together with what the GL driver does inside
+# the program's GL calls; bench/streetOwnWork.sh counts the two apart in
+# instructions); the CPU time inside the swaps; the resident memory in the
+# street. Goals: the room within 0.5 s, own work under 1 ms a frame, under
+# 150 MB resident.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../tests/e2e" && pwd)
 source "$here/common.bash"
@@ -70,7 +72,7 @@ awk -v median="$median" -v clicked="$clicked" -v offset="$offset" -v from="$from
     if (!first) { print "streetFigures: the room'"'"'s first frame was not found"; exit 1 }
     printf "street: room %.0f ms after the New Game click (goal 500 ms)\n", (first - clicked) / 1000
     printf "street: %.1f frames per second over %d frames\n", (n - 1) * 1e6 / (end - start), n
-    printf "street: own work %.3f ms per frame (median), %.3f ms (mean) outside the swaps (goal 1 ms)\n", median / 1000, ownSum / n / 1000
+    printf "street: %.3f ms CPU per frame (median), %.3f ms (mean) on the main thread outside the swaps: the program'"'"'s own work and the GL driver'"'"'s work in its calls (bench/streetOwnWork.sh splits them)\n", median / 1000, ownSum / n / 1000
     printf "street: %.3f ms per frame inside the swaps (the software rasteriser)\n", swapSum / n / 1000
     printf "street: resident memory %.1f MB (goal 150 MB)\n", rss / 1024
   }' "$WORK/frames.txt"
