@@ -65,7 +65,7 @@ awk -v median="$median" -v clicked="$clicked" -v offset="$offset" -v from="$from
   !found && $7 >= offset { found = $1 }
   found && $1 == found + 1 { first = $8 }
   $2 >= from && $2 <= to {
-    n++; ownSum += $3 - $5; swapSum += $5
+    n++; ownSum += $3 - $5; swapSum += $5; swapReal += $6
     if (n == 1) start = $2; end = $2
   }
   END {
@@ -73,6 +73,6 @@ awk -v median="$median" -v clicked="$clicked" -v offset="$offset" -v from="$from
     printf "street: room %.0f ms after the New Game click (goal 500 ms)\n", (first - clicked) / 1000
     printf "street: %.1f frames per second over %d frames\n", (n - 1) * 1e6 / (end - start), n
     printf "street: %.3f ms CPU per frame (median), %.3f ms (mean) on the main thread outside the swaps: the program'"'"'s own work and the GL driver'"'"'s work in its calls (bench/streetOwnWork.sh splits them)\n", median / 1000, ownSum / n / 1000
-    printf "street: %.3f ms per frame inside the swaps (the software rasteriser)\n", swapSum / n / 1000
+    printf "street: %.3f ms CPU and %.3f ms real time per frame inside the swaps (the software rasteriser)\n", swapSum / n / 1000, swapReal / n / 1000
     printf "street: resident memory %.1f MB (goal 150 MB)\n", rss / 1024
   }' "$WORK/frames.txt"

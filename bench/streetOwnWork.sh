@@ -5,7 +5,7 @@
 #   bench/streetOwnWork.sh build/rel/game-root/pallwick [frames]
 # The game runs under callgrind on fixed-step time under the frame gate:
 # a new game, the opening skipped, the detective sent behind the bench; the
-# instructions of the main thread are counted only over FRAMES (60) frames of
+# instructions of the main thread are counted only over FRAMES (10) frames of
 # that walk. Printed: instructions per frame in all, inside the OpenGL
 # driver and X libraries, and the program's own (bench/callgrindOwn.py),
 # with the own share. bench/streetFigures.sh turns the share into time.
@@ -14,7 +14,9 @@ export PALLWICK_TIME_STEP=50 E2E_GATE=1
 here=$(cd "$(dirname "$0")/../tests/e2e" && pwd)
 source "$here/common.bash"
 source "$here/game.bash"
-frames=${2:-60}
+frames=${2:-10}
+# A frame under callgrind takes seconds.
+export E2E_GATE_SECONDS=1800
 e2e_start "$1"
 e2e_root loose
 e2e_configured
@@ -25,12 +27,12 @@ e2e_wait_log "mainmenu: 1 APPSCRIPTENTER" 600
 e2e_rest 1
 e2e_new_game skip
 e2e_click 800 505
-callgrind_control -i on "$GAME_PID" >/dev/null
+callgrind_control -i on "$GAME_PID" >/dev/null 2>&1
 # callgrind takes the command at its next check; the frames after it count.
 e2e_gate_run 2
 from=$GATE_FRAME
 e2e_gate_run "$frames"
-callgrind_control -i off "$GAME_PID" >/dev/null
+callgrind_control -i off "$GAME_PID" >/dev/null 2>&1
 e2e_gate_run 2
 counted=$((GATE_FRAME - from))
 e2e_close_window

@@ -130,7 +130,8 @@ e2e_gate_step() {
   echo "${PALLWICK_TIME_STEP:?the frame gate needs fixed-step time}"
 }
 
-# Waits until the game holds at frame GATE_FRAME (true) or has ended (false).
+# Waits until the game holds at frame GATE_FRAME (true) or has ended (false),
+# for at most E2E_GATE_SECONDS (180) seconds.
 e2e_gate_wait() {
   local line start=$SECONDS
   while :; do
@@ -141,7 +142,8 @@ e2e_gate_wait() {
     if ! kill -0 "$GAME_PID" 2>/dev/null; then
       return 1
     fi
-    ((SECONDS - start < 180)) || e2e_fail "the game did not reach frame $GATE_FRAME in 180 s"
+    ((SECONDS - start < ${E2E_GATE_SECONDS:-180})) ||
+      e2e_fail "the game did not reach frame $GATE_FRAME in ${E2E_GATE_SECONDS:-180} s"
     sleep 0.005
   done
 }
