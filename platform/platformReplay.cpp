@@ -14,7 +14,8 @@
 // send input with xdotool, see that it arrived, take screenshots of the
 // frame shown, and then let the program run to the next frame it names.
 // Without a "run" file the program holds at frame 1. A folder that
-// disappears ends the gate: the program runs freely from then on.
+// disappears, or SIGINT or SIGTERM while held, ends the gate: the program
+// runs freely from then on.
 //
 // At every pump of a gated run the X server is asked for a round trip
 // first, so the pump takes every event the server made before it (the
@@ -119,7 +120,9 @@ void hold() {
       gate.holdAt = target;
       return;
     }
-    if (!folderThere()) {
+    // A folder that went away, or a termination signal, lets the program
+    // run on (to its orderly end).
+    if (!folderThere() || PlatformTerminationSignal() != 0) {
       gate.on = false;
       return;
     }

@@ -5,7 +5,9 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -102,6 +104,22 @@ TEST_F(PlatformReplayTest, WithoutARunFileTheGateHoldsAtTheFirstFrame) {
         for (int i = 0; i < 4; ++i) PlatformEventsPump();
         harness.join();
         std::exit(sawFirst ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// A held program that is asked to end goes on, so that it can end in order.
+TEST_F(PlatformReplayTest, ATerminationSignalEndsTheHold) {
+  EXPECT_EXIT(
+      {
+        PlatformTerminationCatch();
+        ::setenv("PALLWICK_FRAME_GATE", folder_.c_str(), 1);
+        std::thread harness([&] {
+          if (waitHeld(folder_, 1)) ::kill(::getpid(), SIGTERM);
+        });
+        for (int i = 0; i < 3; ++i) PlatformEventsPump();
+        harness.join();
+        std::exit(PlatformTerminationSignal() == SIGTERM ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
 }
