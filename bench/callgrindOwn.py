@@ -2,12 +2,14 @@
 """The program's own instructions in a callgrind profile of one thread.
 
 Usage: callgrindOwn.py <callgrind.out file>
-Prints "total <Ir> driver <Ir>": every instruction the profile counts, and
-those spent inside the OpenGL driver and the X libraries (Mesa, the software
-rasteriser and the code it compiles, which callgrind sees as "???"), that is
-the inclusive cost of every call from an object outside the driver into
-one inside it. The difference is the program's own work with the C and C++
-libraries and SDL it runs on.
+Prints "total <Ir> driver <Ir> sound <Ir>": every instruction the profile
+counts; those spent inside the OpenGL driver and the X libraries (Mesa, the
+software rasteriser and the code it compiles, which callgrind sees as
+"???"); and those inside the sound library (its mixing runs on the main
+thread only under fixed-step time, on a thread of its own otherwise). Each
+is the inclusive cost of every call from an object outside that group into
+one inside it. What is left is the program's own work with the C and C++
+libraries, the decoder and SDL it runs on.
 """
 import re
 import sys
@@ -25,10 +27,13 @@ def name_of(table, text):
     return table.get(m.group(1), "")
 
 
+SOUND = re.compile(r"libopenal")
+
+
 def main(path):
     objects = {}
     ob = cob = ""
-    total = driver = 0
+    total = driver = sound = 0
     pending_call = False
     positions = 1
     with open(path, errors="replace") as f:
@@ -56,11 +61,13 @@ def main(path):
                 callee = cob or ob
                 if DRIVER.search(callee) and not DRIVER.search(ob):
                     driver += cost
+                elif SOUND.search(callee) and not SOUND.search(ob) and not DRIVER.search(ob):
+                    sound += cost
                 pending_call = False
                 cob = ""
             else:
                 total += cost
-    print(f"total {total} driver {driver}")
+    print(f"total {total} driver {driver} sound {sound}")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The street's figures on the real clock, for a release build:
-#   bench/streetFigures.sh build/rel/game-root/pallwick
+#   bench/streetFigures.sh build/rel/game-root/pallwick [own percent]
 # The game runs on its own X server with the frame figures of the platform
 # (PALLWICK_FRAME_TIMES): main menu -> New Game -> the opening skipped -> the
 # detective walks round the bench and back for a few seconds; then quit.
@@ -10,7 +10,9 @@
 # mean: the program's own work together with what the GL driver does inside
 # the program's GL calls; bench/streetOwnWork.sh counts the two apart in
 # instructions); the CPU time inside the swaps; the resident memory in the
-# street. Goals: the room within 0.5 s, own work under 1 ms a frame, under
+# street; with the own share of a frame's instructions that
+# bench/streetOwnWork.sh prints, the program's own time per frame (that share
+# of the main thread's CPU time). Goals: the room within 0.5 s, own work under 1 ms a frame, under
 # 150 MB resident.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../tests/e2e" && pwd)
@@ -61,11 +63,11 @@ entered=$(tr -d '\r' <"$LOGFILE" | grep -n -F "street: 1 APPSCRIPTENTER" | sed -
 offset=$(head -n "$entered" "$LOGFILE" | wc -c)
 median=$(awk -v from="$from" -v to="$to" '$2 >= from && $2 <= to { print $3 - $5 }' "$WORK/frames.txt" | sort -n |
   awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
-awk -v median="$median" -v clicked="$clicked" -v offset="$offset" -v from="$from" -v to="$to" -v rss="$rss" '
+awk -v share="${2:-}" -v median="$median" -v clicked="$clicked" -v offset="$offset" -v from="$from" -v to="$to" -v rss="$rss" '
   !found && $7 >= offset { found = $1 }
   found && $1 == found + 1 { first = $8 }
   $2 >= from && $2 <= to {
-    n++; ownSum += $3 - $5; swapSum += $5; swapReal += $6
+    n++; ownSum += $3 - $5; swapSum += $5; swapReal += $6; cpuSum += $3
     if (n == 1) start = $2; end = $2
   }
   END {
@@ -74,5 +76,6 @@ awk -v median="$median" -v clicked="$clicked" -v offset="$offset" -v from="$from
     printf "street: %.1f frames per second over %d frames\n", (n - 1) * 1e6 / (end - start), n
     printf "street: %.3f ms CPU per frame (median), %.3f ms (mean) on the main thread outside the swaps: the program'"'"'s own work and the GL driver'"'"'s work in its calls (bench/streetOwnWork.sh splits them)\n", median / 1000, ownSum / n / 1000
     printf "street: %.3f ms CPU and %.3f ms real time per frame inside the swaps (the software rasteriser)\n", swapSum / n / 1000, swapReal / n / 1000
+    if (share != "") printf "street: own work %.3f ms per frame (%s%% of %.3f ms main-thread CPU; goal 1 ms)\n", cpuSum / n / 1000 * share / 100, share, cpuSum / n / 1000
     printf "street: resident memory %.1f MB (goal 150 MB)\n", rss / 1024
   }' "$WORK/frames.txt"
