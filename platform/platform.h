@@ -20,7 +20,10 @@
 //     plain file handles for the buffered layers of the data-file module;
 //   - libraries: the run-time library check, which maps the library names the
 //     framework asks for to the Linux libraries and tries to load them;
-//   - stand-ins that find nothing: the registry.
+//   - stand-ins that find nothing: the registry;
+//   - replaying and measuring runs, for the test harness only: the sound
+//     device of fixed-step time, the frame gate and the frame figures
+//     (platformReplay.cpp).
 //
 // The system services below that tests stand in for (the parameters, the
 // executable path, the folders, the version strings, the tick source, file
