@@ -1,9 +1,12 @@
 // The bytecode interpreter against Lua 5.4 on the same loops, in one run.
 //
-// Three loops, written once in our assembler syntax (assembled here with
+// Four loops, written once in our assembler syntax (assembled here with
 // vmc_tools) and once in Lua, with the same shape: the loop body, then the
-// test at the bottom (ADD ... JL in ours, repeat ... until in Lua).
+// test at the bottom (ADD ... JL in ours, repeat ... until in Lua), except
+// WhileLoop, which tests at the top.
 //   AddLoop     a counted loop of ADD and JL: i += 1, s += i, 10 million times;
+//   WhileLoop   the same sums with the test at the top (JGE out, JMP back in
+//               ours, while ... do in Lua), 10 million times;
 //   CallLoop    a loop that CALLs a small subroutine (x * 2 + 1) and adds its
 //               result, 10 million times;
 //   ConcatLoop  a loop of string concatenation: s = "item" .. i, 1 million
@@ -13,7 +16,11 @@
 // interpreter's. Counters: vm_ms and lua_ms per run, vm_vs_lua the time ratio
 // (below 1 means the interpreter is faster). After the run a table prints the
 // medians over all iterations and their ratios; the goal is a ratio of at
-// most 1.0 on the two integer loops.
+// most 1.0 on the integer loops.
+//
+// With --count-once=LOOP (add, while, call or concat) the program runs that
+// loop once on each side, 1 million times, inside CountedVm and CountedLua,
+// for bench/scriptInstructions.sh to count with callgrind.
 //
 // Lua is reached with dlopen, never linked, so the rest of the project has
 // no use of it; without liblua5.4.so.0 the benchmarks skip with an error.
@@ -55,6 +62,7 @@ main:
   jmp AddLoop            ; @1
   jmp CallLoop           ; @6
   jmp ConcatLoop         ; @11
+  jmp WhileLoop          ; @16
 
 AddLoop:                 ; $-1 count
   push 0                 ; $+0 i
@@ -63,6 +71,17 @@ AddAgain:
   add 1, $+0
   add $+0, $+1
   jl $+0, $-1, AddAgain
+  ret
+
+WhileLoop:               ; $-1 count
+  push 0                 ; $+0 i
+  push 0                 ; $+1 s
+WhileTest:
+  jge $+0, $-1, WhileDone
+  add 1, $+0
+  add $+0, $+1
+  jmp WhileTest
+WhileDone:
   ret
 
 CallLoop:                ; $-1 count
@@ -95,6 +114,7 @@ ConcatAgain:
 constexpr int32_t addEntry = 1;
 constexpr int32_t callEntry = 6;
 constexpr int32_t concatEntry = 11;
+constexpr int32_t whileEntry = 16;
 
 // Lua's side: each chunk returns a function of the count giving i and s.
 const char* const luaAddSource = R"(
@@ -104,6 +124,15 @@ return function(n)
     i = i + 1
     s = s + i
   until i >= n
+  return i, s
+end)";
+const char* const luaWhileSource = R"(
+return function(n)
+  local i, s = 0, 0
+  while i < n do
+    i = i + 1
+    s = s + i
+  end
   return i, s
 end)";
 const char* const luaCallSource = R"(
@@ -127,6 +156,9 @@ return function(n)
 end)";
 
 // The few entry points of the Lua library that the benchmark uses.
+// The Lua stack slots that hold the prepared loop functions.
+constexpr int luaSlots = 4;
+
 struct luaLibrary {
   void* handle = nullptr;
   lua_State* (*newState)() = nullptr;
@@ -182,7 +214,7 @@ struct luaLibrary {
 
   // Calls the function at `slot` with n; the two results stay on top.
   bool Run(int slot, lua_Integer n) {
-    setTop(state, 3);
+    setTop(state, luaSlots);
     pushValue(state, slot);
     pushInteger(state, n);
     return pcallk(state, 1, 2, 0, 0, nullptr) == LUA_OK;
@@ -192,6 +224,7 @@ struct luaLibrary {
 constexpr int luaAddSlot = 1;
 constexpr int luaCallSlot = 2;
 constexpr int luaConcatSlot = 3;
+constexpr int luaWhileSlot = 4;
 
 struct Fixture {
   TestFolder folder;
@@ -209,7 +242,7 @@ struct Fixture {
     if (id == 0) error = "ScriptLoad failed";
     if (!lua.state) return;
     if (!lua.Prepare(luaAddSource, luaAddSlot) || !lua.Prepare(luaCallSource, luaCallSlot) ||
-        !lua.Prepare(luaConcatSource, luaConcatSlot))
+        !lua.Prepare(luaConcatSource, luaConcatSlot) || !lua.Prepare(luaWhileSource, luaWhileSlot))
       lua.setTop(lua.state, 0);
   }
   ~Fixture() {
@@ -321,18 +354,62 @@ void Compare(benchmark::State& state, const char* name, int32_t entry, int slot,
 }
 
 void AddLoop(benchmark::State& state) { Compare(state, "AddLoop", addEntry, luaAddSlot, integerLoopCount); }
+void WhileLoop(benchmark::State& state) {
+  Compare(state, "WhileLoop", whileEntry, luaWhileSlot, integerLoopCount);
+}
 void CallLoop(benchmark::State& state) { Compare(state, "CallLoop", callEntry, luaCallSlot, integerLoopCount); }
 void ConcatLoop(benchmark::State& state) {
   Compare(state, "ConcatLoop", concatEntry, luaConcatSlot, concatLoopCount);
 }
 
 BENCHMARK(AddLoop)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(WhileLoop)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 BENCHMARK(CallLoop)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 BENCHMARK(ConcatLoop)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
+
+// One run of a loop on each side for callgrind to count: the count runs
+// inside these two only (--toggle-collect).
+constexpr int32_t countedLoopCount = 1000000;
+
+__attribute__((noinline)) bool CountedVm(int32_t entry, loopResult& result) {
+  return VmRun(entry, countedLoopCount, result);
+}
+__attribute__((noinline)) bool CountedLua(int slot, loopResult& result) {
+  return LuaRun(slot, countedLoopCount, result);
+}
+
+// --count-once=LOOP: 0 when both sides ran and agree.
+int CountOnce(const std::string& loop) {
+  struct entry {
+    const char* name;
+    int32_t vm;
+    int lua;
+  };
+  const entry entries[] = {{"add", addEntry, luaAddSlot},
+                           {"while", whileEntry, luaWhileSlot},
+                           {"call", callEntry, luaCallSlot},
+                           {"concat", concatEntry, luaConcatSlot}};
+  Fixture& f = fixture();
+  if (!f.error.empty() || f.id == 0 || !f.lua.state || !f.lua.error.empty()) {
+    std::fprintf(stderr, "not ready: %s%s\n", f.error.c_str(), f.lua.error.c_str());
+    return 1;
+  }
+  for (const entry& e : entries) {
+    if (loop != e.name) continue;
+    loopResult vm, lua;
+    const bool ok = CountedVm(e.vm, vm) && CountedLua(e.lua, lua) && SameResult(vm, lua);
+    std::printf("iterations %d\n", countedLoopCount);
+    return ok ? 0 : 1;
+  }
+  std::fprintf(stderr, "unknown loop %s\n", loop.c_str());
+  return 1;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string once = "--count-once=";
+  if (argc == 2 && std::string(argv[1]).rfind(once, 0) == 0) return CountOnce(argv[1] + once.size());
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
@@ -344,6 +421,6 @@ int main(int argc, char** argv) {
     std::printf("%-12s %9.1f ms %9.1f ms %10.2f\n", name.c_str(), vm * 1e3, lua * 1e3,
                 lua > 0 ? vm / lua : 0.0);
   }
-  std::printf("goal: vm / lua at most 1.00 on AddLoop and CallLoop\n");
+  std::printf("goal: vm / lua at most 1.00 on AddLoop, WhileLoop and CallLoop\n");
   return 0;
 }

@@ -405,6 +405,8 @@ fixedClock& fixedTime() {
 
 bool PlatformFixedTime() { return fixedTime().step != 0; }
 
+uint32_t PlatformFixedTimeStepMs() { return fixedTime().step; }
+
 void PlatformFixedTimeStep() {
   fixedClock& clock = fixedTime();
   clock.now += clock.step;
@@ -649,7 +651,9 @@ void* PlatformLibraryLoad(const std::string& name) { return PlatformDriverGet().
 void* PlatformRealLibrarySymbol(void* library, const char* symbol) { return ::dlsym(library, symbol); }
 
 void* PlatformLibrarySymbol(void* library, const char* symbol) {
-  return library ? PlatformDriverGet().librarySymbol(library, symbol) : nullptr;
+  if (!library) return nullptr;
+  void* found = PlatformDriverGet().librarySymbol(library, symbol);
+  return PlatformFixedTime() ? PlatformFixedAudioSymbol(library, symbol, found) : found;
 }
 
 void PlatformRealLibraryFree(void* library) { ::dlclose(library); }

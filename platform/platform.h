@@ -20,7 +20,10 @@
 //     plain file handles for the buffered layers of the data-file module;
 //   - libraries: the run-time library check, which maps the library names the
 //     framework asks for to the Linux libraries and tries to load them;
-//   - stand-ins that find nothing: the registry.
+//   - stand-ins that find nothing: the registry;
+//   - replaying and measuring runs, for the test harness only: the sound
+//     device of fixed-step time, the frame gate and the frame figures
+//     (platformReplay.cpp).
 //
 // The system services below that tests stand in for (the parameters, the
 // executable path, the folders, the version strings, the tick source, file
@@ -73,7 +76,12 @@ uint32_t PlatformTickCount();
 // starts at 0 and advances by that step at each pump of the window events
 // (once per pass of the frame loop), and the local time stands at
 // 2026-01-01 12:00:00 plus the ticks. Read once, at the first question.
+// The sound device is then mixed by the same clock (platformReplay.cpp).
+// The harness's frame gate, PALLWICK_FRAME_GATE=<folder>, which holds the
+// program at frame numbers the harness names, is described there.
 bool PlatformFixedTime();
+// The step in ms, 0 without fixed time.
+uint32_t PlatformFixedTimeStepMs();
 // Advances the fixed clock by one step (nothing without fixed time).
 void PlatformFixedTimeStep();
 void PlatformSleep(uint32_t ms);

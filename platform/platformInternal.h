@@ -16,6 +16,36 @@ struct SDL_Window;
 // (PlatformIconProperty); false when the window is no X window.
 bool PlatformX11SetIcon(SDL_Window* window, const std::vector<uint32_t>& values);
 
+// The frame gate's view of the X connection that SDL runs on
+// (platformReplayX11.cpp). Attach finds the connection through a window
+// (false when there is no X window); Sync makes a round trip, after which
+// every event the server made before it is in the client's queue; Queued
+// counts the events waiting in that queue by kind without taking them.
+struct PlatformX11Queued {
+  int buttonDown = 0, buttonUp = 0, keyDown = 0, keyUp = 0, motion = 0, focus = 0, other = 0;
+};
+bool PlatformX11GateAttach(SDL_Window* window);
+void PlatformX11GateSync();
+PlatformX11Queued PlatformX11GateQueued();
+
+// The harness's frame gate and the fixed-time sound device
+// (platformReplay.cpp). The pump calls GatePass once per pass, after the
+// fixed clock's step, with any SDL window of the program (nullptr before
+// there is one); it returns when the frame may go on.
+void PlatformFrameGatePass(SDL_Window* anyWindow);
+// Under fixed time, the sound library's device calls are replaced so that
+// the device is a loopback device mixed at each pump by the fixed clock's
+// step (PlatformFixedAudioStep): a sound then ends at the same frame on
+// every run. Any other symbol, or a library without loopback devices, is
+// given as found.
+void* PlatformFixedAudioSymbol(void* library, const char* symbol, void* found);
+void PlatformFixedAudioStep();
+// The frame figures of PALLWICK_FRAME_TIMES (platformReplay.cpp): a line at
+// each pump, the swaps timed in between.
+void PlatformFrameFiguresPump();
+void PlatformFrameFiguresSwapBegin();
+void PlatformFrameFiguresSwapEnd();
+
 const std::vector<std::string>& PlatformRealParams();
 int PlatformRealTerminationSignal();
 std::string PlatformRealExePath();

@@ -516,7 +516,11 @@ uintptr_t PlatformGLContextPointer(int context) {
 int PlatformGLContextCount() { return static_cast<int>(video.contexts.size()); }
 
 void PlatformGLSwap(int window) {
-  if (SDL_Window* w = sdlWindow(window)) SDL_GL_SwapWindow(w);
+  if (SDL_Window* w = sdlWindow(window)) {
+    PlatformFrameFiguresSwapBegin();
+    SDL_GL_SwapWindow(w);
+    PlatformFrameFiguresSwapEnd();
+  }
 }
 
 int PlatformGLSetSwapInterval(int interval) {
@@ -715,7 +719,11 @@ int PlatformWindowEventHandlerAdd(PlatformWindowEventHandler handler, void* cont
 void PlatformWindowEventHandlerRemove(int id) { windowListeners.remove(id); }
 
 void PlatformEventsPump() {
+  PlatformFrameFiguresPump();
   PlatformFixedTimeStep();
+  PlatformFixedAudioStep();
+  SDL_Window* any = video.windows.empty() ? nullptr : video.windows.begin()->second.window;
+  PlatformFrameGatePass(video.active ? any : nullptr);
   if (!video.active) return;
   SDL_Event event;
   while (SDL_PollEvent(&event)) dispatch(event);

@@ -16,7 +16,6 @@ std::vector<std::unique_ptr<script>> scripts;
 std::vector<std::unique_ptr<script>> retired;
 scriptID nextScriptId = 1;
 threadID nextThreadId = 1;
-scriptLimits limits;
 scriptPumpProcedure pump = nullptr;
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
@@ -99,7 +98,7 @@ int32_t ThreadPosition(const script& s, threadID thread) {
 threadID NextThreadId() { return nextThreadId++; }
 void ThreadCounterReset() { nextThreadId = 1; }
 
-const scriptLimits& Limits() { return limits; }
+scriptLimits limits;
 
 void LimitPassed(const script& s, threadID thread, const std::string& bound) {
   LogError("ScriptThreadExecute - Thread " + std::to_string(thread) + " of script \"" + s.fileName +
@@ -221,6 +220,8 @@ namespace {
 
 // Steps 2 to 7 of a load; the file is open and closed by the caller.
 bool ReadScriptFile(script& s, dataFileId file, const std::string& fileName) {
+  // The version and the code change below: the interpreter decodes anew.
+  s.decoded.reset();
   if (!DataFileReadI32(file, s.version)) return LoadFailed(msgVersion, fileName);
   if (s.version > scriptVersionSupported)
     return LoadFailed("Script " + Quoted(fileName) + " uses unsupported features.  Script requires version " +

@@ -113,7 +113,7 @@ struct scriptLimits {
   int32_t stackValues = 1 << 16;     // values on one thread's stack
   int32_t callDepth = 1 << 16;       // nested CALLs of one thread
   int64_t textBytes = 16 << 20;      // bytes of text on one thread's stack
-  int64_t instructions = 1 << 28;    // instructions of one thread in one run
+  int64_t instructions = 1 << 28;    // jumps taken, calls and forks of one thread in one run
   int32_t threads = 64;              // threads of one script, the main one too
   int32_t threadRunsPerPass = 1024;  // thread resumes in one pass over the threads
 };

@@ -38,6 +38,28 @@ struct scriptThread {
   int64_t textBytes = 0;
 };
 
+// One instruction of the interpreter's decoded form, kept at the byte offset
+// it was decoded from (fwkScriptVM.cpp says what the fields hold).
+struct scriptDecodedOp {
+  const void* handler = nullptr;  // where the interpreter runs it
+  uint8_t kind = 0;               // 0: not decoded yet
+  uint8_t aKind = 0;
+  uint8_t bKind = 0;
+  int32_t a = 0;
+  int32_t b = 0;
+  int32_t target = 0;
+  int32_t next = 0;
+};
+
+// The decoded form of a script's code: one record per byte offset and one
+// for the end. Shared with the interpreter loops running on it, so that code
+// read anew under a running loop leaves it its old form.
+struct scriptDecoded {
+  std::vector<scriptDecodedOp> ops;
+  int32_t size = 0;
+  bool handlers = false;  // the records' handlers are set
+};
+
 // The object under the mouse and the name its events carry; {-1, ""} is none.
 struct eventObject {
   int32_t index = -1;
@@ -50,6 +72,9 @@ struct script {
   int32_t version = 0;
   std::vector<std::string> routineNames;
   std::vector<uint8_t> code;
+  // Made by the interpreter at the first run; dropped wherever the code or
+  // the version is written.
+  std::shared_ptr<scriptDecoded> decoded;
   int32_t listenerAddress = 0;
   uint8_t listenerPresent = 0;
   std::vector<std::unique_ptr<TScriptObject>> objects;
@@ -90,8 +115,10 @@ bool StatePaused();
 // Empties the registries and the built-in table (module start).
 void RoutinesReset();
 void ThreadCounterReset();
-// The bounds in force (ScriptLimitsSet).
-const scriptLimits& Limits();
+// The bounds in force (ScriptLimitsSet); read where the interpreter checks
+// them, so kept where a load reaches them without a call.
+extern scriptLimits limits;
+inline const scriptLimits& Limits() { return limits; }
 // The error line of a thread that passed a bound, e.g. "65536 stack values".
 void LimitPassed(const script& s, threadID thread, const std::string& bound);
 // A thread's text count after a value is dropped or its text replaced.

@@ -4,7 +4,9 @@
 # Usage: source common.bash; e2e_start <executable>
 # Sets GAME, WORK (temporary folder, removed at exit), DISPLAY, HOME, LOGFILE
 # (the game's results.log), ARTEFACTS (<build>/artefacts/). E2E_XVFB_ARGS, when
-# set, are added to the X server's command line.
+# set, are added to the X server's command line. With E2E_GATE=1 the game runs
+# under the frame gate (game.bash) and the X server repeats no held key, so
+# that what the game sees does not depend on how long the harness takes.
 
 e2e_fail() {
   echo "FAIL: $*" >&2
@@ -47,6 +49,7 @@ e2e_start() {
   mkdir -p "$ARTEFACTS" "$WORK/home"
   # Xvfb picks a free display number and writes it to the pipe.
   exec {displayfd}<> <(:)
+  [[ "${E2E_GATE:-}" == 1 ]] && E2E_XVFB_ARGS="${E2E_XVFB_ARGS:-} -r"
   # shellcheck disable=SC2086
   Xvfb -displayfd "$displayfd" -screen 0 1920x1080x24 -nolisten tcp ${E2E_XVFB_ARGS:-} >"$WORK/xvfb.log" 2>&1 &
   XVFB_PID=$!

@@ -2,7 +2,8 @@
 #
 # Usage: source common.bash; source game.bash; e2e_start <executable>
 #        e2e_root loose|archive|patch|damaged   (a private game folder)
-#        e2e_launch [switches]                  (starts it in the background)
+#        e2e_launch [switches]                  (starts it in the background,
+#                                               under E2E_LAUNCH_WRAPPER when set)
 #        e2e_launch_unanswered [switches]       (the same, boxes left to the system)
 #        e2e_wait_log TEXT SECONDS              (a results.log line containing TEXT)
 #        e2e_click X Y, e2e_drag X1 Y1 X2 Y2    (in the pages' 1280 x 720 layout)
@@ -17,6 +18,13 @@
 #        e2e_crop X Y W H                       (a layout rectangle as a screenshot crop)
 #        e2e_new_game [skip|watch]              (main menu -> New Game -> the street's opening)
 #        e2e_dialog_options NAME, e2e_choose_option N ROOM (the shown dialog options)
+#        e2e_rest SECONDS                       (lets the game run that long)
+# With E2E_GATE=1 (set before e2e_start, with PALLWICK_TIME_STEP) the game runs
+# under the frame gate of the platform (PALLWICK_FRAME_GATE): it holds at
+# frame numbers the harness names, every input is given while it holds and
+# waited for until the game has it queued, every wait for a log line runs
+# the game a few frames at a time and every rest is a count of frames, so
+# two runs see the same input at the same frames.
 # Every wait is bounded and says what it waited for when it fails. The
 # scenarios need features that are still arriving; e2e_skip ends one with
 # "SKIP: ..." and status 0 when the game shows that one is missing.
@@ -91,9 +99,115 @@ e2e_launch_with_path() {
   # that no wait can match a line of the run before.
   GAME_RUN=$((${GAME_RUN:-0} + 1))
   [[ -f "$LOGFILE" ]] && mv "$LOGFILE" "$WORK/results-$((GAME_RUN - 1)).log"
+  if e2e_gated; then
+    # The pointer starts at the same place on every run; the game holds at
+    # its first frame until the harness lets it go on.
+    xdotool mousemove 960 540
+    GATE_DIR="$WORK/gate-$GAME_RUN"
+    mkdir -p "$GATE_DIR"
+    echo 1 >"$GATE_DIR/run"
+    GATE_FRAME=1
+    export PALLWICK_FRAME_GATE="$GATE_DIR"
+  fi
   GAME_START=$(date +%s%N)
-  PATH="$path" "$ROOT/pallwick" -window -sleep 1 "$@" >>"$WORK/stdout.txt" 2>>"$WORK/stderr.txt" &
+  # shellcheck disable=SC2086
+  PATH="$path" ${E2E_LAUNCH_WRAPPER:-} "$ROOT/pallwick" -window -sleep 1 "$@" >>"$WORK/stdout.txt" 2>>"$WORK/stderr.txt" &
   GAME_PID=$!
+  if e2e_gated; then
+    unset PALLWICK_FRAME_GATE
+    e2e_gate_wait
+  fi
+}
+
+# --- the frame gate ---------------------------------------------------------
+
+e2e_gated() {
+  [[ "${E2E_GATE:-}" == 1 ]]
+}
+
+# Milliseconds of game time per frame.
+e2e_gate_step() {
+  echo "${PALLWICK_TIME_STEP:?the frame gate needs fixed-step time}"
+}
+
+# Waits until the game holds at frame GATE_FRAME (true) or has ended (false),
+# for at most E2E_GATE_SECONDS (180) seconds.
+e2e_gate_wait() {
+  local line start=$SECONDS
+  while :; do
+    if [[ -f "$GATE_DIR/held" ]]; then
+      read -r line <"$GATE_DIR/held" || line=""
+      [[ "$line" == "frame $GATE_FRAME "* ]] && return 0
+    fi
+    if ! kill -0 "$GAME_PID" 2>/dev/null; then
+      return 1
+    fi
+    ((SECONDS - start < ${E2E_GATE_SECONDS:-180})) ||
+      e2e_fail "the game did not reach frame $GATE_FRAME in ${E2E_GATE_SECONDS:-180} s"
+    sleep 0.005
+  done
+}
+
+# Lets the held game run N frames and hold again; false when it ended.
+e2e_gate_run() {
+  kill -0 "$GAME_PID" 2>/dev/null || return 1
+  GATE_FRAME=$((GATE_FRAME + $1))
+  echo "$GATE_FRAME" >"$GATE_DIR/run.part"
+  mv "$GATE_DIR/run.part" "$GATE_DIR/run"
+  e2e_gate_wait
+}
+
+# Waits until the held game has at least COUNT X events of KIND (buttondown,
+# buttonup, keydown, keyup, motion, focus) queued since it held.
+e2e_gate_expect() {
+  local kind=$1 count=$2 i words n
+  for ((i = 0; i < 2000; i++)); do
+    read -r -a words <"$GATE_DIR/held" || words=()
+    for ((n = 0; n + 1 < ${#words[@]}; n += 2)); do
+      [[ "${words[n]}" == "$kind" ]] && ((words[n + 1] >= count)) && return 0
+    done
+    kill -0 "$GAME_PID" 2>/dev/null || return 0
+    sleep 0.005
+  done
+  e2e_fail "the game did not receive $count $kind event(s) at frame $GATE_FRAME: ${words[*]}"
+}
+
+# Lets the game run SECONDS of its time: frames under the gate, else a sleep.
+e2e_rest() {
+  if e2e_gated; then
+    local frames
+    frames=$(awk -v s="$1" -v step="$(e2e_gate_step)" 'BEGIN { f = int(s * 1000 / step + 0.5); print (f < 1) ? 1 : f }')
+    e2e_gate_run "$frames" || true
+  else
+    sleep "$1"
+  fi
+}
+
+# The pointer to a screen point; under the gate, waited for until the game
+# has the motion queued (there is none when the pointer is there already).
+e2e_pointer_to() {
+  if e2e_gated; then
+    local before
+    before=$(xdotool getmouselocation | cut -d' ' -f1-2)
+    xdotool mousemove "$1" "$2"
+    [[ "$before" == "x:$1 y:$2" ]] || e2e_gate_expect motion 1
+  else
+    xdotool mousemove "$1" "$2"
+  fi
+}
+
+# A mouse button or key going down or up ("mousedown 1", "keyup Escape");
+# under the gate, waited for until the game has it queued.
+e2e_input() {
+  xdotool "$@"
+  if e2e_gated; then
+    case "$1" in
+      mousedown) e2e_gate_expect buttondown 1 ;;
+      mouseup) e2e_gate_expect buttonup 1 ;;
+      keydown) e2e_gate_expect keydown 1 ;;
+      keyup | key) e2e_gate_expect keyup 1 ;;
+    esac
+  fi
 }
 
 # How many lines of this run's log contain TEXT.
@@ -120,6 +234,10 @@ e2e_check_features() {
 # Waits until TEXT is in COUNT lines of the log (1 when not given).
 e2e_wait_log() {
   local text=$1 seconds=$2 count=${3:-1} i
+  if e2e_gated; then
+    e2e_gate_wait_log "$@"
+    return
+  fi
   for ((i = 0; i < seconds * 10; i++)); do
     [[ "$(e2e_log_count "$text")" -ge "$count" ]] && return 0
     e2e_check_features
@@ -137,6 +255,27 @@ e2e_wait_log() {
   fi
   tail -20 "$LOGFILE" 2>/dev/null >&2
   e2e_fail "waited ${seconds} s for the log line ($count time(s)): $text"
+}
+
+# e2e_wait_log under the gate: the game runs 4 frames at a time until the
+# line is there, for at most twice SECONDS of game time.
+e2e_gate_wait_log() {
+  local text=$1 seconds=$2 count=${3:-1} frames=0 limit
+  limit=$((seconds * 2000 / $(e2e_gate_step)))
+  while [[ "$(e2e_log_count "$text")" -lt "$count" ]]; do
+    e2e_check_features
+    if ! e2e_gate_run 4; then
+      [[ "$(e2e_log_count "$text")" -ge "$count" ]] && return 0
+      tail -20 "$LOGFILE" 2>/dev/null >&2
+      tail -20 "$WORK/stderr.txt" >&2
+      e2e_fail "the game ended while waiting for the log line: $text"
+    fi
+    frames=$((frames + 4))
+    if ((frames > limit)); then
+      tail -20 "$LOGFILE" 2>/dev/null >&2
+      e2e_fail "waited $frames frames (to frame $GATE_FRAME) for the log line ($count time(s)): $text"
+    fi
+  done
 }
 
 # The render window: id, width, height, x, y.
@@ -161,33 +300,33 @@ e2e_point() {
 e2e_move() {
   local sx sy
   read -r sx sy < <(e2e_point "$1" "$2")
-  xdotool mousemove "$sx" "$sy"
-  sleep 0.3
+  e2e_pointer_to "$sx" "$sy"
+  e2e_rest 0.3
 }
 
 # A click as a player makes it: move there, rest, press, release.
 e2e_click() {
   e2e_move "$1" "$2"
-  xdotool mousedown 1
-  sleep 0.15
-  xdotool mouseup 1
-  sleep 0.3
+  e2e_input mousedown 1
+  e2e_rest 0.15
+  e2e_input mouseup 1
+  e2e_rest 0.3
 }
 
 e2e_drag() {
   e2e_move "$1" "$2"
-  xdotool mousedown 1
-  sleep 0.2
+  e2e_input mousedown 1
+  e2e_rest 0.2
   local i steps=8
   for ((i = 1; i <= steps; i++)); do
     local sx sy
     read -r sx sy < <(e2e_point $(($1 + ($3 - $1) * i / steps)) $(($2 + ($4 - $2) * i / steps)))
-    xdotool mousemove "$sx" "$sy"
-    sleep 0.1
+    e2e_pointer_to "$sx" "$sy"
+    e2e_rest 0.1
   done
-  sleep 0.2
-  xdotool mouseup 1
-  sleep 0.3
+  e2e_rest 0.2
+  e2e_input mouseup 1
+  e2e_rest 0.3
 }
 
 # The keyboard focus on the render window, when there is one.
@@ -200,27 +339,37 @@ e2e_focus() {
 
 e2e_key() {
   e2e_focus
-  xdotool key --delay 120 "$@"
-  sleep 0.3
+  if e2e_gated; then
+    local key
+    for key in "$@"; do
+      e2e_input keydown "$key"
+      e2e_rest 0.06
+      e2e_input keyup "$key"
+      e2e_rest 0.06
+    done
+  else
+    xdotool key --delay 120 "$@"
+  fi
+  e2e_rest 0.3
 }
 
 # Every key of a chord ("alt+Return") pressed and released in one instant, as
 # a quick hand or a program types it.
 e2e_key_instant() {
   e2e_focus
-  xdotool key --delay 0 "$@"
-  sleep 0.3
+  e2e_input key --delay 0 "$@"
+  e2e_rest 0.3
 }
 
 # Alt+Enter with Alt held while the game sees Enter go up.
 e2e_alt_enter() {
   e2e_focus
-  xdotool keydown alt
-  sleep 0.3
-  xdotool key Return
-  sleep 0.5
-  xdotool keyup alt
-  sleep 0.3
+  e2e_input keydown alt
+  e2e_rest 0.3
+  e2e_input key Return
+  e2e_rest 0.5
+  e2e_input keyup alt
+  e2e_rest 0.3
 }
 
 # Prints the time since the launch (to within the 100 ms of the waits) and
@@ -238,12 +387,12 @@ e2e_close_window() {
   read -r id _ < <(e2e_window)
   [[ -n "$id" ]] || e2e_fail "no render window to close"
   python3 "$(dirname "${BASH_SOURCE[0]}")/wmClose.py" "$id" || e2e_fail "the close request was not sent"
-  sleep 0.3
+  e2e_rest 0.3
 }
 
 # The X server's picture of the screen, kept under ARTEFACTS.
 e2e_shot() {
-  sleep 0.4
+  e2e_rest 0.4
   import -window root "$ARTEFACTS/e2e-$1.png" 2>/dev/null || e2e_fail "no screenshot $1"
   echo "screenshot: $ARTEFACTS/e2e-$1.png"
 }
@@ -270,6 +419,11 @@ e2e_shot_bright() {
 
 e2e_wait_exit() {
   local seconds=$1 i
+  # Under the gate the game runs freely to its end.
+  if e2e_gated && kill -0 "$GAME_PID" 2>/dev/null; then
+    echo 999999999999 >"$GATE_DIR/run.part"
+    mv "$GATE_DIR/run.part" "$GATE_DIR/run"
+  fi
   for ((i = 0; i < seconds * 10; i++)); do
     if ! kill -0 "$GAME_PID" 2>/dev/null; then
       set +e
@@ -376,7 +530,7 @@ e2e_choose_option() {
   read -r x y w h <<<"${E2E_OPTIONS[$(($1 - 1))]}"
   read -r lx ly < <(e2e_layout_point $((x + w / 2)) $((y + h / 2)))
   e2e_move "$lx" "$ly"
-  sleep 1.2
+  e2e_rest 1.2
   e2e_click "$lx" "$ly"
   e2e_wait_log "$2: option $1" 20
 }

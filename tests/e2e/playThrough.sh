@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole demo, as a player plays it, on fixed-step time (PALLWICK_TIME_STEP)
-# so that a run replays the same way: New Game -> the opening cut-scene
+# under the frame gate (E2E_GATE, game.bash), so that a run replays the same
+# way (playReplay.sh shows that it does): New Game -> the opening cut-scene
 # watched to its end -> the key -> the alley, uncovered along the walk to the
 # witness -> the conversation, every option -> back to the street -> the shop
 # (the autosave written) -> the dressing room, the battle won -> the closing
@@ -9,95 +10,15 @@
 # third loads it from "Continue" and finds the shop as the first run left it.
 # Screenshots of every room are kept.
 set -euo pipefail
+export PALLWICK_TIME_STEP=50 E2E_GATE=1
 source "$(dirname "$0")/common.bash"
 source "$(dirname "$0")/game.bash"
+source "$(dirname "$0")/play.bash"
 e2e_start "$1"
 e2e_root loose
 e2e_configured
-saves="$HOME/.local/share/Pallwick"
-export PALLWICK_TIME_STEP=50
 
-e2e_launch
-e2e_new_game watch
-e2e_move 1200 120
-e2e_shot play-street
-
-e2e_click 770 638
-e2e_wait_log "street: key picked up" 60
-
-# The alley: fog until the detective walks to the witness.
-e2e_click 20 620
-e2e_wait_log "street: 10 EXITLEFT" 60
-e2e_wait_log "alley: 1 APPSCRIPTENTER" 20
-e2e_move 1200 120
-sleep 1
-e2e_shot play-alley-fog
-e2e_click 640 470
-e2e_wait_log "alley: 10 WITNESSREACHED" 60
-e2e_wait_log "alley: options shown" 20
-e2e_move 1270 10
-e2e_shot play-alley-options
-band=$(e2e_crop 760 600 300 80)
-before=$(e2e_brightness play-alley-fog "$band")
-after=$(e2e_brightness play-alley-options "$band")
-((after > before + 3)) || e2e_fail "the walk to the witness uncovered nothing: $before before, $after after"
-
-e2e_dialog_options play-alley-options
-((${#E2E_OPTIONS[@]} == 3)) || e2e_fail "expected three options of one size, found ${#E2E_OPTIONS[@]}"
-e2e_choose_option 2 alley
-e2e_wait_log "alley: options shown" 20 2
-e2e_choose_option 1 alley
-e2e_wait_log "alley: suspect unlocked" 20
-e2e_wait_log "alley: options shown" 20 3
-e2e_choose_option 3 alley
-e2e_wait_log "alley: conversation over" 20
-
-# Back to the street, through the shop door with the key.
-e2e_click 1260 640
-e2e_wait_log "alley: 10 EXITRIGHT" 60
-e2e_wait_log "street: loaded" 30 2
-sleep 0.5
-e2e_click 1145 350
-e2e_wait_log "street: 10 DOORREACHED" 60
-e2e_wait_log "shop: autosaved" 20
-[[ -f "$saves/autosave.sav" ]] || e2e_fail "entering the shop wrote no autosave.sav"
-e2e_move 1200 120
-sleep 0.5
-e2e_shot play-shop
-
-# The journal's investigations: the key, the witness's word and the shop.
-e2e_key Escape
-e2e_wait_log "journal: 1 APPSCRIPTENTER" 20
-e2e_click 1194 210
-e2e_wait_log "investigations: 3 notes" 20
-e2e_move 1200 120
-e2e_shot play-investigations
-e2e_click 1194 594
-e2e_wait_log "collectibles: 1 APPSCRIPTENTER" 20
-e2e_shot play-collectibles
-e2e_key Escape
-e2e_wait_log "shop: 1 APPSCRIPTENTER" 20 2
-
-# The dressing room's battle, won with three attacks.
-e2e_click 1130 350
-e2e_wait_log "dressings: 1 APPSCRIPTENTER" 60
-e2e_move 1200 120
-e2e_shot play-dressings
-for target in "620 75" "508 75" "396 75"; do
-  e2e_click $target
-  sleep 0.5
-done
-e2e_wait_log "dressings: won" 20
-e2e_shot play-won
-e2e_wait_log "credits: loaded" 60
-e2e_move 1200 120
-e2e_shot play-credits
-e2e_close_window
-e2e_wait_log "quit: 1 FROM MENU" 20
-e2e_click 520 424
-e2e_wait_exit 30
-e2e_expect_clean_exit
-grep -q "Silver Lamp Key" "$SETTINGS_FILE" || e2e_fail "the key found is not among the collectibles kept in the settings"
+e2e_play_whole_game play
 
 # Second run: a new game's opening skipped to its end, then F9 back to the
 # shop of the autosave.
@@ -119,7 +40,7 @@ e2e_click 640 184
 e2e_wait_log "mainmenu: -4 CONTINUE" 10
 e2e_wait_log "shop: 1 APPSCRIPTENTER" 60
 e2e_move 1200 120
-sleep 0.5
+e2e_rest 0.5
 e2e_shot play-continue
 differing=$(compare -metric AE -fuzz 6% "$ARTEFACTS/e2e-play-shop.png" "$ARTEFACTS/e2e-play-continue.png" null: 2>&1 || true)
 [[ "$differing" =~ ^[0-9]+$ ]] || e2e_fail "could not compare the shop screenshots: $differing"

@@ -1,7 +1,9 @@
 // The interpreter, one small program per case: values are pushed, the
 // instruction under test runs, and a marker (999) is pushed after it. A case
 // that faults ends the thread before the marker.
+#include <cstring>
 #include <functional>
+#include <random>
 
 #include "scriptTestFixture.h"
 
@@ -51,6 +53,69 @@ const opcodeCase cases[] = {
     {"mov int to string", {S("")}, Arith(scriptOpMov, VmcInt(-3), VmcVar(0)), {S("-3")}, false},
     {"mov to immediate faults", {I(1)}, Arith(scriptOpMov, VmcInt(2), VmcInt(3)), {I(1)}, true},
     {"mov to a slot outside the stack", {I(1)}, Arith(scriptOpMov, VmcInt(2), VmcVar(1)), {I(1)}, true},
+    // Frame-relative operands (the base is 0 here), in every form the
+    // interpreter runs without converting: each integer case, and the same
+    // shapes on other types, outside the stack and mixed with other modes.
+    {"add to a local", {I(40)}, Arith(scriptOpAdd, VmcInt(2), VmcLocal(0)), {I(42)}, false},
+    {"add a local to a local", {I(40), I(2)}, Arith(scriptOpAdd, VmcLocal(1), VmcLocal(0)), {I(42), I(2)}, false},
+    {"add a local to itself", {I(3)}, Arith(scriptOpAdd, VmcLocal(0), VmcLocal(0)), {I(6)}, false},
+    {"sub from a local wraps", {I(INT32_MIN)}, Arith(scriptOpSub, VmcInt(1), VmcLocal(0)), {I(INT32_MAX)}, false},
+    {"mul a local", {I(-6)}, Arith(scriptOpMul, VmcInt(7), VmcLocal(0)), {I(-42)}, false},
+    {"div a local min by -1", {I(INT32_MIN)}, Arith(scriptOpDiv, VmcInt(-1), VmcLocal(0)), {I(INT32_MIN)}, false},
+    {"mod a local by a local 0", {I(7), I(0)}, Arith(scriptOpMod, VmcLocal(1), VmcLocal(0)), {I(0), I(0)}, false},
+    {"and a local", {I(0x0F0F)}, Arith(scriptOpAnd, VmcInt(0x00FF), VmcLocal(0)), {I(0x000F)}, false},
+    {"or a local", {I(0x0F00)}, Arith(scriptOpOr, VmcInt(0x00F0), VmcLocal(0)), {I(0x0FF0)}, false},
+    {"mov to a local", {I(5)}, Arith(scriptOpMov, VmcInt(7), VmcLocal(0)), {I(7)}, false},
+    {"mov a local to a local", {I(5), I(9)}, Arith(scriptOpMov, VmcLocal(1), VmcLocal(0)), {I(9), I(9)}, false},
+    {"mov a local bool to a local int", {I(5), B(true)}, Arith(scriptOpMov, VmcLocal(1), VmcLocal(0)),
+     {I(1), B(true)}, false},
+    {"mov to a local text", {S("x")}, Arith(scriptOpMov, VmcInt(7), VmcLocal(0)), {S("7")}, false},
+    {"add to a local bool", {B(false)}, Arith(scriptOpAdd, VmcInt(1), VmcLocal(0)), {B(true)}, false},
+    {"add to a local text", {S("a")}, Arith(scriptOpAdd, VmcInt(1), VmcLocal(0)), {S("a1")}, false},
+    {"add a local text to a local int", {I(2), S("3")}, Arith(scriptOpAdd, VmcLocal(1), VmcLocal(0)),
+     {I(5), S("3")}, false},
+    {"add to a local above the stack", {I(1)}, Arith(scriptOpAdd, VmcInt(1), VmcLocal(1)), {I(1)}, true},
+    {"add from a local above the stack", {I(1)}, Arith(scriptOpAdd, VmcLocal(1), VmcLocal(0)), {I(1)}, true},
+    {"add to an argument below the stack", {I(1)}, Arith(scriptOpAdd, VmcInt(1), VmcArg(1)), {I(1)}, true},
+    {"add to the farthest argument", {I(1)}, Arith(scriptOpAdd, VmcInt(1), VmcArg(INT32_MIN)), {I(1)}, true},
+    {"add to a negative slot", {I(1)}, Arith(scriptOpAdd, VmcInt(1), VmcVar(-1)), {I(1)}, true},
+    {"add a slot to a local", {I(2), I(3)}, Arith(scriptOpAdd, VmcVar(0), VmcLocal(1)), {I(2), I(5)}, false},
+    {"add a local to a slot", {I(2), I(3)}, Arith(scriptOpAdd, VmcLocal(1), VmcVar(0)), {I(5), I(3)}, false},
+    {"add a boolean to a local", {I(2)}, Arith(scriptOpAdd, VmcBool(true), VmcLocal(0)), {I(3)}, false},
+    {"add a bad boolean to a local", {I(2)}, Arith(scriptOpAdd, VmcBoolRaw(2), VmcLocal(0)), {I(2)}, true},
+    {"jl local local", {I(1), I(2)}, Jump(scriptOpJl, VmcLocal(0), VmcLocal(1)), {I(1), I(2), I(1)}, false},
+    {"jl local local not taken", {I(2), I(2)}, Jump(scriptOpJl, VmcLocal(0), VmcLocal(1)), {I(2), I(2), I(0)},
+     false},
+    {"jge local constant", {I(2)}, Jump(scriptOpJge, VmcLocal(0), VmcInt(1)), {I(2), I(1)}, false},
+    {"jg local constant not taken", {I(0)}, Jump(scriptOpJg, VmcLocal(0), VmcInt(1)), {I(0), I(0)}, false},
+    {"jle local local not taken", {I(3), I(2)}, Jump(scriptOpJle, VmcLocal(0), VmcLocal(1)), {I(3), I(2), I(0)},
+     false},
+    {"jne local text constant", {S("1")}, Jump(scriptOpJne, VmcLocal(0), VmcInt(1)), {S("1"), I(0)}, false},
+    {"je local text local int", {S("abc"), I(0)}, Jump(scriptOpJe, VmcLocal(0), VmcLocal(1)),
+     {S("abc"), I(0), I(0)}, false},
+    {"jle constant local text", {S("1")}, Jump(scriptOpJle, VmcInt(1), VmcLocal(0)), {S("1"), I(1)}, false},
+    {"je two constants", {}, Jump(scriptOpJe, VmcInt(3), VmcInt(3)), {I(1)}, false},
+    {"jl local above the stack", {I(1)}, Jump(scriptOpJl, VmcLocal(0), VmcLocal(1)), {I(1)}, true},
+    {"jl local constant above the stack", {I(1)}, Jump(scriptOpJl, VmcLocal(1), VmcInt(0)), {I(1)}, true},
+    {"jl slot and local", {I(1), I(2)}, Jump(scriptOpJl, VmcVar(0), VmcLocal(1)), {I(1), I(2), I(1)}, false},
+    {"push a local", {I(4)}, [](VmcCode& c) { c.Push(VmcLocal(0)); }, {I(4), I(4)}, false},
+    {"push a local bool", {B(true)}, [](VmcCode& c) { c.Push(VmcLocal(0)); }, {B(true), B(true)}, false},
+    {"push a local text", {S("ab")}, [](VmcCode& c) { c.Push(VmcLocal(0)); }, {S("ab"), S("ab")}, false},
+    {"push a local above the stack", {I(4)}, [](VmcCode& c) { c.Push(VmcLocal(1)); }, {I(4)}, true},
+    {"pop a text", {I(1), S("ab")}, [](VmcCode& c) { c.Pop(); }, {I(1)}, false},
+    {"a call's locals and the caller's after its return", {I(5)},
+     [](VmcCode& c) {
+       c.Call("f");
+       c.Arith(scriptOpAdd, VmcInt(1), VmcLocal(0));
+       c.Jmp("done");
+       c.Label("f");
+       c.Push(VmcInt(7));
+       c.Arith(scriptOpAdd, VmcInt(2), VmcLocal(0));
+       c.Arith(scriptOpAdd, VmcInt(3), VmcArg(1));
+       c.Ret();
+       c.Label("done");
+     },
+     {I(9), I(9)}, false},
     // NOT
     {"not string true", {S("true")}, [](VmcCode& c) { c.Not(VmcVar(0)); }, {S("FALSE")}, false},
     {"not string other", {S("abc")}, [](VmcCode& c) { c.Not(VmcVar(0)); }, {S("TRUE")}, false},
@@ -228,6 +293,118 @@ TEST_F(ScriptInterpreter, OpcodeTable) {
   EXPECT_TRUE(Errors().empty());
 }
 
+// Any byte offset can be reached: a jump into the middle of an instruction
+// runs what its bytes there say, and the same bytes still run as the whole
+// instruction when reached from its start.
+TEST_F(ScriptInterpreter, JumpsIntoAnInstructionRunItsBytes) {
+  VmcWriter w;
+  w.code.Push(VmcInt(0));  // the round count at $0
+  const int32_t jump = w.code.Position();
+  w.code.Op(scriptOpJmp);
+  w.code.AddressRaw(0);  // patched below: into the integer of the push
+  w.code.Label("push");
+  const int32_t push = w.code.Position();
+  // An integer whose four bytes are NOPs.
+  const int32_t nops = scriptOpNop | scriptOpNop << 8 | scriptOpNop << 16 | scriptOpNop << 24;
+  w.code.Push(VmcInt(nops));
+  w.code.Arith(scriptOpAdd, VmcInt(1), VmcVar(0));
+  w.code.Jump(scriptOpJl, VmcVar(0), VmcInt(2), "push");
+  w.code.Ret();
+  std::string bytes, error;
+  ASSERT_TRUE(w.Build(bytes, error)) << error;
+  // The code is the last part of the file: find the jump's address there.
+  const size_t codeAt = bytes.size() - w.code.Bytes().size();
+  const int32_t into = push + 2;  // past the opcode and the type byte
+  std::memcpy(&bytes[codeAt + static_cast<size_t>(jump) + 1], &into, sizeof into);
+  scriptID id = Load(bytes);
+  ASSERT_NE(id, 0);
+  // The first round ran the NOPs, the second the push.
+  std::vector<scriptValue> stack = MainStack(id);
+  ASSERT_EQ(stack.size(), 2u);
+  EXPECT_TRUE(SameValue(stack[0], I(2)));
+  EXPECT_TRUE(SameValue(stack[1], I(nops)));
+}
+
+// An instruction that does not decode faults when it is reached, not before:
+// code up to it runs, and code that jumps over it never meets it.
+TEST_F(ScriptInterpreter, BadCodeFaultsWhenReached) {
+  VmcWriter w;
+  w.code.Push(VmcInt(1));
+  w.code.Jmp("over");
+  w.code.Byte(scriptOpPush);
+  w.code.Byte(7);  // no such immediate type
+  w.code.Label("over");
+  w.code.Push(VmcInt(2));
+  w.code.Wait();
+  w.code.Jmp("bad");
+  w.code.Label("bad");
+  w.code.Byte(scriptOpPush);
+  w.code.Byte(7);
+  w.code.Push(VmcInt(3));
+  scriptID id = Load(w);
+  ASSERT_NE(id, 0);
+  EXPECT_EQ(MainStack(id).size(), 2u);
+  EXPECT_TRUE(ScriptIsWaiting(id));
+  ScriptThreadResume(id, -1);
+  EXPECT_EQ(MainStack(id).size(), 2u);
+  EXPECT_FALSE(ScriptIsRunning(id));
+}
+
+// A routine that reads another file into the running script: the thread goes
+// on at its next byte offset in the new code, not with what the old code
+// held there (which it has run before).
+TEST_F(ScriptInterpreter, CodeReadAnewUnderARunningThread) {
+  static int calls = 0;
+  calls = 0;
+  ASSERT_TRUE(ScriptAppRoutineRegister("ReadAnew", [](scriptID id, threadID) {
+    // The first call does nothing, the second reads the other file.
+    return ++calls == 1 || ScriptFileLoad(id, "second.vmc") ? 1 : 0;
+  }));
+  VmcWriter second;
+  second.code.Ret();  // its main code, run by the load, ends at once
+  second.code.Nop();
+  second.code.Nop();
+  second.code.Push(VmcInt(2));  // at 3, where the first file pushes 1
+  second.code.Ret();            // at 9, where the first file jumps back
+  std::string bytes, error;
+  ASSERT_TRUE(second.Build(bytes, error)) << error;
+  folder.write("game/second.vmc", bytes);
+  VmcWriter first;
+  first.code.Label("again");
+  first.code.CallApp(first.RoutineIndex("ReadAnew"));  // three bytes
+  first.code.Push(VmcInt(1));
+  first.code.Jmp("again");
+  scriptID id = Load(first);
+  ASSERT_NE(id, 0);
+  EXPECT_EQ(calls, 2);
+  std::vector<scriptValue> stack = MainStack(id);
+  ASSERT_EQ(stack.size(), 2u);
+  EXPECT_TRUE(SameValue(stack[0], I(1)));
+  EXPECT_TRUE(SameValue(stack[1], I(2)));
+}
+
+// Code too large to decode runs instruction by instruction from its bytes,
+// with the same results.
+TEST_F(ScriptInterpreter, LargeCodeRunsUndecoded) {
+  VmcWriter w;
+  w.code.Push(VmcInt(0));
+  w.code.Label("again");
+  w.code.Arith(scriptOpAdd, VmcInt(1), VmcLocal(0));
+  w.code.Jump(scriptOpJl, VmcLocal(0), VmcInt(3), "over");
+  w.code.Push(VmcInt(7));
+  w.code.Ret();
+  w.code.Label("over");
+  for (int i = 0; i < (1 << 20); ++i) w.code.Byte(scriptOpNop);
+  w.code.Jmp("again");
+  scriptID id = Load(w);
+  ASSERT_NE(id, 0);
+  EXPECT_GT(ScriptCodeSizeGet(id), 1 << 20);
+  std::vector<scriptValue> stack = MainStack(id);
+  ASSERT_EQ(stack.size(), 2u);
+  EXPECT_TRUE(SameValue(stack[0], I(3)));
+  EXPECT_TRUE(SameValue(stack[1], I(7)));
+}
+
 TEST_F(ScriptInterpreter, UndefinedOpcodesEndTheThread) {
   for (int op = 0; op < 64; ++op) {
     bool defined = op == 0 || op == 1 || op == 5 || (op >= 10 && op <= 26) || (op >= 31 && op <= 37);
@@ -315,3 +492,139 @@ TEST_F(ScriptInterpreter, EventsWithoutAListenerAreDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+// A random program over the instructions the decoded records run, in every
+// operand form (frame, stack and argument slots, integer, boolean and text
+// immediates, slots outside the stack), with branches, jumps and calls to
+// instruction starts, into instructions and outside the code.
+VmcCode RandomProgram(std::mt19937& random) {
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
+  auto operand = [&]() {
+    switch (pick(12)) {
+      case 0:
+      case 9:
+      case 10: return VmcInt(pick(7) - 3);
+      case 1: return VmcInt(pick(2) ? INT32_MIN : INT32_MAX);
+      case 2: return VmcBool(pick(2) != 0);
+      case 3: {
+        static const char* const texts[] = {"", "1", "abc", "TRUE", "-2"};
+        return VmcStr(texts[pick(5)]);
+      }
+      case 4: return VmcVar(pick(6) - 1);
+      case 5: return VmcArg(pick(3));
+      case 6: return pick(8) ? VmcLocal(pick(4)) : VmcBoolRaw(2);
+      default: return VmcLocal(pick(3));
+    }
+  };
+  const int count = 24;
+  VmcCode c;
+  for (int i = 0; i < 4; ++i) c.Push(i < 3 ? VmcInt(pick(7) - 3) : operand());
+  auto target = [&](vmcInstruction& in) {
+    const int kind = pick(10);
+    if (kind == 0) {
+      in.rawAddress = true;
+      in.address = pick(2) ? -1 : 1 << 22;  // outside the padded code too
+    } else if (kind == 1) {
+      in.rawAddress = true;
+      in.address = pick(40);  // often inside an instruction
+    } else {
+      in.label = "L" + std::to_string(pick(count + 1));
+    }
+  };
+  static const uint8_t arithmetic[] = {scriptOpMov, scriptOpAdd, scriptOpSub, scriptOpAnd,
+                                       scriptOpOr,  scriptOpMul, scriptOpDiv, scriptOpMod};
+  static const uint8_t branches[] = {scriptOpJne, scriptOpJe, scriptOpJge, scriptOpJl, scriptOpJg, scriptOpJle};
+  for (int i = 0; i < count; ++i) {
+    c.Label("L" + std::to_string(i));
+    vmcInstruction in;
+    const int what = pick(20);
+    if (what < 8) {
+      in.opcode = arithmetic[pick(8)];
+      in.a = operand();
+      in.b = pick(6) ? VmcLocal(pick(4)) : operand();
+    } else if (what < 11) {
+      in.opcode = scriptOpPush;
+      in.a = operand();
+    } else if (what < 14) {
+      in.opcode = branches[pick(6)];
+      in.a = operand();
+      in.b = operand();
+      target(in);
+    } else if (what == 14) {
+      in.opcode = scriptOpJmp;
+      target(in);
+    } else if (what == 15) {
+      in.opcode = scriptOpCall;
+      target(in);
+    } else if (what == 16) {
+      in.opcode = scriptOpRet;
+    } else if (what == 17) {
+      in.opcode = scriptOpPop;
+    } else if (what == 18) {
+      in.opcode = scriptOpNot;
+      in.a = operand();
+    } else {
+      in.opcode = scriptOpNop;
+    }
+    c.Instruction(in);
+  }
+  c.Label("L" + std::to_string(count));
+  c.Ret();
+  return c;
+}
+
+// What a run leaves: the main stack and the bounds its lines name.
+struct runResult {
+  std::vector<scriptValue> stack;
+  std::vector<std::string> bounds;
+};
+
+}  // namespace
+
+// The decoded records against the byte-decoding step alone, on random
+// programs: code above a megabyte is not decoded, so the same program padded
+// past that size runs instruction by instruction from its bytes. The padding
+// is undefined opcodes, so falling or jumping past the program's end still
+// ends the thread. Both must leave the same stack and the same lines.
+TEST_F(ScriptInterpreter, DecodedRunsAsTheBytesDo) {
+  scriptLimits limits = ScriptLimitsGet();
+  limits.instructions = 3000;
+  limits.stackValues = 48;
+  limits.callDepth = 12;
+  limits.textBytes = 4096;
+  ScriptLimitsSet(limits);
+  std::mt19937 random(20261219);
+  size_t linesSeen = 0;
+  for (int program = 0; program < 200; ++program) {
+    SCOPED_TRACE(program);
+    VmcCode code = RandomProgram(random);
+    std::string error;
+    ASSERT_TRUE(code.Finish(error)) << error;
+    runResult results[2];
+    for (int padded = 0; padded < 2; ++padded) {
+      VmcWriter w;
+      for (uint8_t byte : code.Bytes()) w.code.Byte(byte);
+      if (padded)
+        for (int i = 0; i < (1 << 20) + 1; ++i) w.code.Byte(2);  // an undefined opcode
+      const size_t before = Errors().size();
+      scriptID id = Load(w, padded ? "padded.vmc" : "decoded.vmc");
+      ASSERT_NE(id, 0);
+      results[padded].stack = MainStack(id);
+      std::vector<std::string> lines = Errors();
+      for (size_t i = before; i < lines.size(); ++i)
+        results[padded].bounds.push_back(lines[i].substr(lines[i].find(" passed the limit")));
+      EXPECT_FALSE(ScriptIsRunning(id));
+      ScriptUnload(id);
+    }
+    ASSERT_EQ(results[0].stack.size(), results[1].stack.size());
+    for (size_t i = 0; i < results[0].stack.size(); ++i)
+      EXPECT_TRUE(SameValue(results[0].stack[i], results[1].stack[i]))
+          << i << ": " << Describe(results[0].stack[i]) << " vs " << Describe(results[1].stack[i]);
+    EXPECT_EQ(results[0].bounds, results[1].bounds);
+    linesSeen += results[0].bounds.size();
+  }
+  // The programs reach the bounds too.
+  EXPECT_GT(linesSeen, 0u);
+}

@@ -59,6 +59,11 @@ const RunawayCase runawayCases[] = {
     {"an endless jump", "code\nagain:\n  jmp again\n", std::to_string(1 << 22) + " instructions in one run", 0},
     {"an endless loop of no-ops", "code\nagain:\n  nop\n  nop\n  jmp again\n",
      std::to_string(1 << 22) + " instructions in one run", 0},
+    {"an endless loop back by a branch", "code\n  push 0\nagain:\n  add 1, $0\n  jne $0, 0, again\n",
+     std::to_string(1 << 22) + " instructions in one run", 1},
+    {"an endless loop of forward jumps and calls",
+     "code\nagain:\n  jmp ahead\nf:\n  ret\nahead:\n  call f\n  jmp again\n",
+     std::to_string(1 << 22) + " instructions in one run", 0},
     {"endless pushes", "code\nagain:\n  push 1\n  jmp again\n", "65536 stack values", 65536},
     {"endless getprop", "object Color C\nend\ncode\nagain:\n  getprop C.255\n  jmp again\n", "65536 stack values",
      65536},
@@ -131,8 +136,8 @@ TEST_F(ScriptLimits, TheBudgetIsPerRun) {
   limits.instructions = 100000;
   ScriptLimitsSet(limits);
   std::string bytes, error;
-  // Each round runs about 2 * 40000 instructions, below the budget of
-  // 100000; three rounds together are above it.
+  // Each round takes about 40000 of the budget of 100000 (the budget is
+  // taken at each jump back); three rounds together take more.
   ASSERT_TRUE(VmcAssemble(R"(
 code
   push 0
