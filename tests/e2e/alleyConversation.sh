@@ -46,9 +46,6 @@ e2e_wait_log "suspects: 1 APPSCRIPTENTER" 10
 e2e_wait_log "suspects: the man in the grey coat is listed" 5
 e2e_shot suspects
 
-e2e_close_window
-e2e_wait_log "quit: 1 FROM GAME" 10
-e2e_click 520 424
-e2e_wait_exit 30
+e2e_quit_confirmed "FROM GAME"
 e2e_expect_clean_exit
 echo "PASS"

@@ -67,9 +67,6 @@ sleep 1
 e2e_shot dressings-won
 e2e_wait_log "credits: loaded" 20
 
-e2e_close_window
-e2e_wait_log "quit: 1 FROM MENU" 10
-e2e_click 520 424
-e2e_wait_exit 30
+e2e_quit_confirmed "FROM MENU"
 e2e_expect_clean_exit
 echo "PASS"

@@ -390,6 +390,16 @@ e2e_close_window() {
   e2e_rest 0.3
 }
 
+# Closes the render window as a window manager does, waits for the quit
+# page's question (WHICH is "FROM GAME" or "FROM MENU"; SECONDS and COUNT as
+# e2e_wait_log takes them), answers Quit and waits for the game to end.
+e2e_quit_confirmed() {
+  e2e_close_window
+  e2e_wait_log "quit: 1 $1" "${2:-10}" "${3:-1}"
+  e2e_click 520 424
+  e2e_wait_exit 30
+}
+
 # The X server's picture of the screen, kept under ARTEFACTS.
 e2e_shot() {
   e2e_rest 0.4

@@ -53,10 +53,7 @@ e2e_click 760 424
 e2e_wait_log "quit: -4 NO" 10
 e2e_wait_log "mainmenu: 1 APPSCRIPTENTER" 10 4
 # Closing the window as a window manager does asks the same question.
-e2e_close_window
-e2e_wait_log "quit: 1 FROM MENU" 10 2
-e2e_click 520 424
-e2e_wait_exit 30
+e2e_quit_confirmed "FROM MENU" 10 2
 e2e_expect_clean_exit
 [[ "$(e2e_setting SpecialFeature1)" == "Dawn Sketch" ]] ||
   e2e_fail "settings.dat: SpecialFeature1=$(e2e_setting SpecialFeature1), expected the dawn sketch seen in the credits"

@@ -90,10 +90,7 @@ e2e_play_whole_game() {
   e2e_wait_log "credits: loaded" 60
   e2e_move 1200 120
   e2e_shot "$p-credits"
-  e2e_close_window
-  e2e_wait_log "quit: 1 FROM MENU" 20
-  e2e_click 520 424
-  e2e_wait_exit 30
+  e2e_quit_confirmed "FROM MENU" 20
   e2e_expect_clean_exit
   grep -q "Silver Lamp Key" "$SETTINGS_FILE" || e2e_fail "the key found is not among the collectibles kept in the settings"
 }

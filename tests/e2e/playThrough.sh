@@ -26,10 +26,7 @@ e2e_launch
 e2e_new_game skip
 e2e_key F9
 e2e_wait_log "shop: loaded" 60
-e2e_close_window
-e2e_wait_log "quit: 1 FROM GAME" 20
-e2e_click 520 424
-e2e_wait_exit 30
+e2e_quit_confirmed "FROM GAME" 20
 e2e_expect_clean_exit
 
 # Third run: "Continue" loads the autosave: the shop, the detective where the
@@ -45,9 +42,6 @@ e2e_shot play-continue
 differing=$(compare -metric AE -fuzz 6% "$ARTEFACTS/e2e-play-shop.png" "$ARTEFACTS/e2e-play-continue.png" null: 2>&1 || true)
 [[ "$differing" =~ ^[0-9]+$ ]] || e2e_fail "could not compare the shop screenshots: $differing"
 ((differing < 20000)) || e2e_fail "the shop loaded from Continue differs from the shop saved in $differing pixels"
-e2e_close_window
-e2e_wait_log "quit: 1 FROM GAME" 20
-e2e_click 520 424
-e2e_wait_exit 30
+e2e_quit_confirmed "FROM GAME" 20
 e2e_expect_clean_exit
 echo "PASS"

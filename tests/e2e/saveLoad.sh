@@ -50,10 +50,7 @@ e2e_shot journal-saved
 read -r tx ty < <(e2e_point 360 510)
 e2e_shot_bright journal-saved "120x70+$tx+$ty" 5 || e2e_fail "no thumbnail on the options page"
 
-e2e_close_window
-e2e_wait_log "quit: 1 FROM GAME" 10
-e2e_click 520 424
-e2e_wait_exit 30
+e2e_quit_confirmed "FROM GAME"
 e2e_expect_clean_exit
 
 printf 'not a save game' >"$saves/foreign.sav"
@@ -82,10 +79,7 @@ e2e_key F9
 e2e_wait_log "shop: loaded" 30 2
 e2e_wait_log "shop: autosaved" 10 2
 
-e2e_close_window
-e2e_wait_log "quit: 1 FROM GAME" 10
-e2e_click 520 424
-e2e_wait_exit 30
+e2e_quit_confirmed "FROM GAME"
 E2E_ERRORS_ALLOWED="$E2E_ERRORS_ALLOWED|^Error: FileBuildSaveList - Skipped save file .*foreign.sav"
 e2e_expect_clean_exit
 echo "PASS"

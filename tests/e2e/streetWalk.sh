@@ -65,9 +65,6 @@ e2e_log_has "RoomLoad -" && e2e_fail "the change of room logged an error"
 e2e_move 640 120
 e2e_shot alley
 
-e2e_close_window
-e2e_wait_log "quit: 1 FROM GAME" 10
-e2e_click 520 424
-e2e_wait_exit 30
+e2e_quit_confirmed "FROM GAME"
 e2e_expect_clean_exit
 echo "PASS"
